@@ -27,7 +27,8 @@ public:
     int fieldNo(std::string_view fieldName) const;
 
     // Navigation with the class library's meanings: first() on an empty dataset sets both eof()
-    // and bof(); next() past the last row sets eof() and stays on the last row.
+    // and bof(); first() sets bof(), last() sets eof() (as the class library did); next() past the
+    // last row sets eof() and stays on the last row; prior() before the first sets bof().
     virtual void first() = 0;
     virtual void last() = 0;
     virtual void next() = 0;
