@@ -1,0 +1,20 @@
+#include "core/globals.h"
+
+namespace core {
+
+Globals& G() {
+    static Globals globals;
+    return globals;
+}
+
+void ValorsInicials() {
+    Globals& g = G();
+    g = Globals();
+    g.NomArxiuIni = "KORVELD.ini";
+    g.VersioPrograma = "2.05";
+    g.Idioma = "E";
+    g.NomCurt = "LIZP";
+    g.UsuariActual = "ADM01";
+}
+
+}  // namespace core
