@@ -1,9 +1,13 @@
 // The main block.
+#include "core/programa.h"
+#include "core/registre.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, "KORVELD", "KORVELD: no installation yet.");
-    return 0;
+    core::RegistraOrdresCore();
+    QStringList words = QApplication::arguments();
+    words.removeFirst();
+    return core::ProgramaPrincipal(words);
 }

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,7 +72,16 @@ QString TFArx::Numeracio(const QString& taula, const QString& dir) {
     numera.open(s(dir), "NUMERA.DBF");
     if (!cercaNumera(numera, taula)) return {};
     // edit() locks the counter row and re-reads it, so two stations never take the same number.
-    numera.edit();
+    // Another station holds the lock only between its edit and post: wait a little for it.
+    for (int intent = 0;; ++intent) {
+        try {
+            numera.edit();
+            break;
+        } catch (const dbf::LockError&) {
+            if (intent >= 500) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     const double next = numera.asFloat("NULTIM") + 1;
     numera.setValue("NULTIM", next);
     numera.post();

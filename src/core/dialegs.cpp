@@ -1,15 +1,9 @@
 #include "core/dialegs.h"
 
-#include "core/globals.h"
-
-#include <QMessageBox>
-
 namespace core {
 
-QString TextIdioma(const QString& catala, const QString& castella) {
-    return G().Idioma == "C" ? catala : castella;
-}
-
-void MissatgeError(const QString& text) { QMessageBox::critical(nullptr, QString(), text); }
+void MissatgeError(const QString& text) { ui::MessageDlg(text, ui::MsgDlgType::mtError, ui::mbOK); }
+void MissatgeInformacio(const QString& text) { ui::MessageDlg(text, ui::MsgDlgType::mtInformation, ui::mbOK); }
+void MissatgeAvis(const QString& text) { ui::MessageDlg(text, ui::MsgDlgType::mtWarning, ui::mbOK); }
 
 }  // namespace core

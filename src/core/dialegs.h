@@ -1,14 +1,20 @@
 // Language text selection and the message boxes the core routines show.
 #pragma once
 
+#include "ui/idioma.h"
+#include "ui/messages.h"
+
 #include <QString>
 
 namespace core {
 
-// The Catalan text when the language is "C", the Spanish text for any other language.
-QString TextIdioma(const QString& catala, const QString& castella);
+using ui::TextIdioma;
 
 // An error box with an OK button.
 void MissatgeError(const QString& text);
+// An information box with an OK button.
+void MissatgeInformacio(const QString& text);
+// A warning box with an OK button.
+void MissatgeAvis(const QString& text);
 
 }  // namespace core

@@ -1,5 +1,7 @@
 #include "core/globals.h"
 
+#include "ui/idioma.h"
+
 namespace core {
 
 Globals& G() {
@@ -15,6 +17,8 @@ void ValorsInicials() {
     g.Idioma = "E";
     g.NomCurt = "LIZP";
     g.UsuariActual = "ADM01";
+    // The forms layer reads the language from the program's globals.
+    ui::setIdiomaProvider([] { return G().Idioma.str(); });
 }
 
 }  // namespace core

@@ -135,9 +135,14 @@ private:
     long indexLast();
     long indexNext(long fromRecno);
     long indexPrior(long fromRecno);
+    // The next (or prior) live row after fromRecno in the active order, 0 for none; fromRecno 0
+    // starts at the first (or last) row.
+    long stepFrom(long fromRecno, bool forward);
 
     std::unique_ptr<Impl> d_;
-    std::unique_ptr<IndexImpl> x_;
+    // shared_ptr only because it destroys an incomplete type: IndexImpl is complete in
+    // table_index.cpp alone, while the constructor and destructor live in table.cpp. Never shared.
+    std::shared_ptr<IndexImpl> x_;
 };
 
 }  // namespace dbf

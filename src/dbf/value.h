@@ -78,6 +78,8 @@ public:
     Value(bool b) : v_(b) {}
 
     Kind kind() const { return Kind(v_.index()); }
+    // The text held, without a copy; nullptr when the value is not a text.
+    const std::string* text() const { return std::get_if<std::string>(&v_); }
     bool isNull() const { return v_.index() == 0; }
 
     // Conversions as the class library did them: a number from a text, a text from a date

@@ -1,0 +1,171 @@
+// Engine benchmarks over an invoice-line-shaped table of 1,000,000 rows: a sequential scan summing
+// an amount (ours and shapelib's DBF reader on the same file), appends, and reads by record number.
+#include "dbf/table.h"
+
+#include <benchmark/benchmark.h>
+#include <shapefil.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+using dbf::FieldType;
+using dbf::OpenMode;
+using dbf::Table;
+
+constexpr long kRows = 1'000'000;
+
+const std::vector<dbf::FieldDef>& lineFields() {
+    static const std::vector<dbf::FieldDef> f = {
+        {"NNUMFRA", FieldType::Numeric, 7, 0},    {"NLIN", FieldType::Numeric, 4, 0},
+        {"CCODIART", FieldType::Character, 7, 0}, {"CDESCRI", FieldType::Character, 40, 0},
+        {"NQUANT", FieldType::Numeric, 10, 2},    {"NPREU", FieldType::Numeric, 12, 2},
+        {"XDTE", FieldType::Numeric, 5, 2},       {"NIMPORT", FieldType::Numeric, 12, 2},
+        {"CTIVA", FieldType::Character, 2, 0},    {"DATFRA", FieldType::Date, 8, 0},
+    };
+    return f;
+}
+
+// The benchmark directory, removed at exit.
+struct BenchDir {
+    BenchDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "korveld-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        path = tmpl;
+    }
+    ~BenchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+BenchDir& benchDir() {
+    static BenchDir d;
+    return d;
+}
+
+void appendRows(Table& t, long n) {
+    const int fNum = t.fieldNo("NNUMFRA"), fLin = t.fieldNo("NLIN"), fArt = t.fieldNo("CCODIART"),
+              fDes = t.fieldNo("CDESCRI"), fQty = t.fieldNo("NQUANT"), fPrice = t.fieldNo("NPREU"),
+              fDte = t.fieldNo("XDTE"), fImp = t.fieldNo("NIMPORT"), fIva = t.fieldNo("CTIVA"),
+              fDate = t.fieldNo("DATFRA");
+    const std::string desc = "Article de prova amb descripció llarga";
+    for (long i = 0; i < n; ++i) {
+        const double qty = double(i % 17 + 1), price = double(i % 1000) / 4;
+        t.append();
+        t.setValue(fNum, i / 8 + 1);
+        t.setValue(fLin, (i % 8 + 1) * 10);
+        t.setValue(fArt, "A" + std::to_string(i % 100000));
+        t.setValue(fDes, desc);
+        t.setValue(fQty, qty);
+        t.setValue(fPrice, price);
+        t.setValue(fDte, 0.0);
+        t.setValue(fImp, qty * price);
+        t.setValue(fIva, "1");
+        t.setValue(fDate, dbf::Date{2024, 1, 1}.addDays(i % 365));
+        t.post();
+    }
+}
+
+// The 1,000,000-row table the reads run on, built once.
+const std::string& linesTable() {
+    static const std::string name = [] {
+        Table::createTable(benchDir().path, "FRALIN.DBF", lineFields());
+        Table t;
+        t.open(benchDir().path, "FRALIN.DBF", OpenMode::Exclusive);
+        appendRows(t, kRows);
+        return std::string("FRALIN.DBF");
+    }();
+    return name;
+}
+
+double expectedSum() {
+    double s = 0;
+    for (long i = 0; i < kRows; ++i)
+        s += std::round(double(i % 17 + 1) * (double(i % 1000) / 4) * 100) / 100;
+    return s;
+}
+
+void BM_ScanSum(benchmark::State& state) {
+    const std::string& file = linesTable();
+    Table t;
+    t.open(benchDir().path, file);
+    const int f = t.fieldNo("NIMPORT");
+    double sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (t.first(); !t.eof(); t.next())
+            sum += t.value(f).toDouble();
+        benchmark::DoNotOptimize(sum);
+    }
+    if (std::abs(sum - expectedSum()) > 1) state.SkipWithError("wrong sum");
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ScanSum)->Unit(benchmark::kMillisecond);
+
+void BM_ScanSumShapelib(benchmark::State& state) {
+    const std::string path = benchDir().path + "/" + linesTable();
+    DBFHandle h = DBFOpen(path.c_str(), "rb");
+    if (!h) {
+        state.SkipWithError("shapelib cannot open the table");
+        return;
+    }
+    const int f = DBFGetFieldIndex(h, "NIMPORT");
+    const int n = DBFGetRecordCount(h);
+    double sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (int i = 0; i < n; ++i)
+            sum += DBFReadDoubleAttribute(h, i, f);
+        benchmark::DoNotOptimize(sum);
+    }
+    DBFClose(h);
+    if (std::abs(sum - expectedSum()) > 1) state.SkipWithError("wrong sum");
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ScanSumShapelib)->Unit(benchmark::kMillisecond);
+
+// Appends of 1,000,000 rows to a new table; Arg 0 shared (with the append lock), 1 exclusive.
+void BM_Append(benchmark::State& state) {
+    const bool exclusive = state.range(0) == 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Table::createTable(benchDir().path, "APPEND.DBF", lineFields());
+        Table t;
+        t.open(benchDir().path, "APPEND.DBF", exclusive ? OpenMode::Exclusive : OpenMode::Shared);
+        state.ResumeTiming();
+        appendRows(t, kRows);
+        state.PauseTiming();
+        if (t.recordCount() != kRows) state.SkipWithError("rows lost");
+        t.close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RandomRead(benchmark::State& state) {
+    const std::string& file = linesTable();
+    Table t;
+    t.open(benchDir().path, file);
+    const int fImp = t.fieldNo("NIMPORT"), fDes = t.fieldNo("CDESCRI");
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<long> pick(1, kRows);
+    double sum = 0;
+    for (auto _ : state) {
+        t.goTo(pick(rng));
+        sum += t.value(fImp).toDouble();
+        benchmark::DoNotOptimize(t.value(fDes));
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RandomRead);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,102 @@
+// korveld-setup DIR: lays out a fresh installation in DIR. The first administrator's password is
+// taken from KORVELD_ADMIN_PASSWORD or asked on the terminal, never from the command line (which
+// other users of the machine can read).
+#include "install/setup.h"
+
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// Turns the terminal's echo off while it lives.
+class NoEcho {
+public:
+    NoEcho() {
+        if (tcgetattr(STDIN_FILENO, &saved_) == 0) {
+            termios quiet = saved_;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        }
+    }
+    ~NoEcho() {
+        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    }
+    NoEcho(const NoEcho&) = delete;
+    NoEcho& operator=(const NoEcho&) = delete;
+
+private:
+    termios saved_{};
+    bool active_ = false;
+};
+
+std::string ask(const char* prompt) {
+    std::cerr << prompt << std::flush;
+    std::string line;
+    {
+        NoEcho quiet;
+        if (!std::getline(std::cin, line)) line.clear();
+    }
+    std::cerr << '\n';
+    return line;
+}
+
+void forget(std::string& s) {
+    sodium_memzero(s.data(), s.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string usage =
+        "usage: korveld-setup DIR\n"
+        "Lays out a fresh installation in DIR. The password of the administrator ADM01\n"
+        "(at most 10 characters, stored upper case as the login takes it) comes from the\n"
+        "environment variable " +
+        std::string(install::kPasswordVariable) + " or is asked on the terminal.\n";
+    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
+        std::cerr << usage;
+        return 2;
+    }
+    const std::string dir = argv[1];
+    try {
+        if (install::HoldsInstallation(dir)) {
+            std::cerr << "korveld-setup: " << dir << " already holds an installation; nothing was changed\n";
+            return 1;
+        }
+        std::string password;
+        if (const char* env = std::getenv(install::kPasswordVariable); env && *env) {
+            password = env;
+        } else if (isatty(STDIN_FILENO)) {
+            password = ask("Password of the administrator ADM01: ");
+            std::string again = ask("The same password again: ");
+            const bool same = password == again;
+            forget(again);
+            if (!same) {
+                forget(password);
+                std::cerr << "korveld-setup: the two passwords differ; nothing was changed\n";
+                return 1;
+            }
+        } else {
+            std::cerr << "korveld-setup: no password for ADM01: set " << install::kPasswordVariable
+                      << " or run on a terminal\n";
+            return 1;
+        }
+        try {
+            install::LayOutInstallation(dir, password);
+        } catch (...) {
+            forget(password);
+            throw;
+        }
+        forget(password);
+        std::cout << "Installation laid out in " << dir << "; log in as " << install::kAdministrador << ".\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "korveld-setup: " << e.what() << '\n';
+        return 1;
+    }
+}

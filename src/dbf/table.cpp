@@ -1,0 +1,1147 @@
+// The table cursor: opening, navigation, editing, creation and packing of dBase IV tables.
+#include "table.h"
+
+#include "fileio.h"
+#include "table_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dbf {
+
+namespace {
+
+constexpr int kMaxFields = 255;
+constexpr int kMaxRecordLength = 65535;
+
+bool hasExtension(const std::string& file) {
+    const size_t slash = file.find_last_of("/\\");
+    const size_t dot = file.rfind('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+// A bare table name gets the dBase extension, in the name's own case.
+std::string withDbfExtension(const std::string& file) {
+    if (hasExtension(file)) return file;
+    const bool lower = std::any_of(file.begin(), file.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return file + (lower ? ".dbf" : ".DBF");
+}
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    std::string b = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = b.rfind('.');
+    return dot == std::string::npos ? b : b.substr(0, dot);
+}
+
+std::string dirOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::uint64_t fileSizeOf(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) throw Error("cannot read file status: " + errnoText());
+    return std::uint64_t(st.st_size);
+}
+
+MemoFile::Format memoFormatOf(std::uint8_t version) {
+    return version == 0x83 ? MemoFile::Format::DBase3 : MemoFile::Format::DBase4;
+}
+
+void syncDir(const std::string& dir) {
+    UniqueFd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d) ::fsync(d.get());
+}
+
+// A file created beside the table under a unique name, removed unless committed by a rename.
+class TempFile {
+public:
+    explicit TempFile(const std::string& dir, const std::string& stem) {
+        path_ = dir + "/." + stem + ".tmpXXXXXX";
+        fd_.reset(::mkostemp(path_.data(), O_CLOEXEC));
+        if (!fd_) throw Error("cannot create a work file in " + dir + ": " + errnoText());
+    }
+    ~TempFile() {
+        if (!committed_) ::unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int fd() const { return fd_.get(); }
+    const std::string& path() const { return path_; }
+    UniqueFd takeFd() { return std::move(fd_); }
+    // Flushes the file and gives it the target's name (the descriptor stays open).
+    void commitTo(const std::string& target) {
+        if (::fsync(fd_.get()) != 0) throw Error("cannot write " + target + ": " + errnoText());
+        if (::rename(path_.c_str(), target.c_str()) != 0)
+            throw Error("cannot replace " + target + ": " + errnoText());
+        committed_ = true;
+    }
+    // New files get the permissions an ordinary create would give them.
+    void setCreateMode() {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_.get(), 0666 & ~mask);
+    }
+
+private:
+    std::string path_;
+    UniqueFd fd_;
+    bool committed_ = false;
+};
+
+// Buffered sequential writer for whole files.
+class FileWriter {
+public:
+    FileWriter(int fd, std::string what) : fd_(fd), what_(std::move(what)) { buf_.reserve(1 << 20); }
+    void put(const void* p, size_t n) {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        buf_.insert(buf_.end(), b, b + n);
+        if (buf_.size() >= (1u << 20)) flush();
+    }
+    void flush() {
+        if (!buf_.empty() && !pwriteFull(fd_, buf_.data(), buf_.size(), off_))
+            throw Error("cannot write " + what_ + ": " + errnoText());
+        off_ += buf_.size();
+        buf_.clear();
+    }
+
+private:
+    int fd_;
+    std::string what_;
+    std::vector<std::uint8_t> buf_;
+    std::uint64_t off_ = 0;
+};
+
+std::vector<std::uint8_t> headerBytes(std::uint8_t version, std::uint8_t driver, long count, int recordLength,
+                                      const std::vector<FieldDef>& fields,
+                                      const std::vector<std::uint8_t>* descriptors) {
+    const int headerLength = 32 + 32 * int(fields.size()) + 1;
+    std::vector<std::uint8_t> h(size_t(headerLength), 0);
+    const std::time_t t = std::time(nullptr);
+    std::tm tm;
+    localtime_r(&t, &tm);
+    h[0] = version;
+    h[1] = std::uint8_t(std::clamp(tm.tm_year, 0, 255));
+    h[2] = std::uint8_t(tm.tm_mon + 1);
+    h[3] = std::uint8_t(tm.tm_mday);
+    putLe32(h.data() + 4, std::uint32_t(count));
+    putLe16(h.data() + 8, std::uint16_t(headerLength));
+    putLe16(h.data() + 10, std::uint16_t(recordLength));
+    h[29] = driver;
+    if (descriptors) {
+        std::copy(descriptors->begin(), descriptors->end(), h.begin() + 32);
+    } else {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            std::uint8_t* d = h.data() + 32 + 32 * i;
+            std::memcpy(d, fields[i].name.data(), std::min<size_t>(fields[i].name.size(), 10));
+            d[11] = std::uint8_t(fields[i].type);
+            d[16] = std::uint8_t(fields[i].width);
+            d[17] = std::uint8_t(fields[i].decimals);
+        }
+    }
+    h[size_t(headerLength) - 1] = 0x0D;
+    return h;
+}
+
+// Checks and normalises field definitions for a new table.
+std::vector<FieldDef> checkedFields(const std::string& table, std::vector<FieldDef> fields) {
+    if (fields.empty()) throw Error(table + ": a table needs at least one field");
+    if (int(fields.size()) > kMaxFields) throw Error(table + ": too many fields");
+    int length = 1;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        FieldDef& f = fields[i];
+        f.name = upperAscii(f.name);
+        const std::string label = table + "." + f.name;
+        if (f.name.empty() || f.name.size() > 10)
+            throw Error(label + ": a field name has 1 to 10 characters");
+        if (!(f.name[0] >= 'A' && f.name[0] <= 'Z'))
+            throw Error(label + ": a field name starts with a letter");
+        for (char c : f.name)
+            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+                throw Error(label + ": a field name has only letters, digits and '_'");
+        for (size_t j = 0; j < i; ++j)
+            if (fields[j].name == f.name) throw Error(label + ": the field is defined twice");
+        switch (f.type) {
+        case FieldType::Character:
+            if (f.width < 1 || f.width > 254)
+                throw Error(label + ": a text field is 1 to 254 characters wide");
+            f.decimals = 0;
+            break;
+        case FieldType::Numeric:
+        case FieldType::Float:
+            if (f.width < 1 || f.width > 20)
+                throw Error(label + ": a number field is 1 to 20 characters wide");
+            if (f.decimals < 0 || f.decimals > 18 || (f.decimals > 0 && f.decimals > f.width - 2))
+                throw Error(label + ": the decimals do not fit the width");
+            break;
+        case FieldType::Date:
+            f.width = 8;
+            f.decimals = 0;
+            break;
+        case FieldType::Logical:
+            f.width = 1;
+            f.decimals = 0;
+            break;
+        case FieldType::Memo:
+            f.width = 10;
+            f.decimals = 0;
+            break;
+        default:
+            throw Error(label + ": unknown field type");
+        }
+        length += f.width;
+    }
+    if (length > kMaxRecordLength) throw Error(table + ": the record is too long");
+    return fields;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+Table::Table() : d_(std::make_unique<Impl>()) {}
+
+Table::~Table() {
+    try {
+        close();
+    } catch (...) {
+        // A destructor cannot report; close() only fails on a lost file system.
+    }
+}
+
+namespace {
+
+// Reads and checks the header and field descriptors of an open .DBF into impl.
+void readHeader(Table::Impl& t) {
+    const std::uint64_t size = fileSizeOf(t.fd);
+    std::uint8_t h[32];
+    if (size < 32 || preadFull(t.fd, h, 32, 0) != 32)
+        throw Error(t.name + ": the file is too short for a dBase table");
+    const std::uint8_t version = h[0];
+    if ((version & 0x07) != 0x03)
+        throw Error(t.name + ": not a dBase III/IV table (version byte " + std::to_string(int(version)) +
+                    ")");
+    const int headerLength = getLe16(h + 8);
+    const int recordLength = getLe16(h + 10);
+    const long count = long(getLe32(h + 4));
+    if (headerLength < 32 + 32 + 1 || std::uint64_t(headerLength) > size)
+        throw Error(t.name + ": bad header length " + std::to_string(headerLength));
+    if (recordLength < 2) throw Error(t.name + ": bad record length " + std::to_string(recordLength));
+    std::vector<std::uint8_t> desc(size_t(headerLength) - 32);
+    if (preadFull(t.fd, desc.data(), desc.size(), 32) != (long long)desc.size())
+        throw Error(t.name + ": cannot read the field descriptors");
+    std::vector<FieldDef> fields;
+    std::vector<int> offsets;
+    int offset = 1;
+    bool terminated = false;
+    for (size_t p = 0; p + 1 <= desc.size();) {
+        if (desc[p] == 0x0D) {
+            terminated = true;
+            break;
+        }
+        if (p + 32 > desc.size()) break;
+        const std::uint8_t* d = desc.data() + p;
+        p += 32;
+        FieldDef f;
+        size_t n = 0;
+        while (n < 11 && d[n] != 0)
+            ++n;
+        f.name = upperAscii(std::string(reinterpret_cast<const char*>(d), n));
+        while (!f.name.empty() && f.name.back() == ' ')
+            f.name.pop_back();
+        const std::string label = t.name + "." + (f.name.empty() ? "?" : f.name);
+        f.width = d[16];
+        f.decimals = d[17];
+        switch (d[11]) {
+        case 'C':
+            // Clipper and FoxPro keep widths above 255 in the decimals byte.
+            f.type = FieldType::Character;
+            f.width = d[16] | (d[17] << 8);
+            f.decimals = 0;
+            break;
+        case 'N':
+            f.type = FieldType::Numeric;
+            break;
+        case 'F':
+            f.type = FieldType::Float;
+            break;
+        case 'D':
+            f.type = FieldType::Date;
+            if (f.width != 8) throw Error(label + ": a date field must be 8 wide");
+            break;
+        case 'L':
+            f.type = FieldType::Logical;
+            if (f.width != 1) throw Error(label + ": a logical field must be 1 wide");
+            break;
+        case 'M':
+            f.type = FieldType::Memo;
+            if (f.width != 10) throw Error(label + ": a memo field must be 10 wide");
+            break;
+        default:
+            throw Error(label + ": unsupported field type " + std::to_string(int(d[11])));
+        }
+        if (f.name.empty()) throw Error(label + ": a field has no name");
+        if (f.width < 1) throw Error(label + ": a field has no width");
+        if (f.isNumber() && f.decimals >= f.width && f.decimals > 0)
+            throw Error(label + ": the decimals do not fit the width");
+        if (int(fields.size()) >= kMaxFields + 1) throw Error(t.name + ": too many fields");
+        fields.push_back(f);
+        offsets.push_back(offset);
+        offset += f.width;
+    }
+    if (!terminated) throw Error(t.name + ": the field descriptors are not terminated");
+    if (fields.empty()) throw Error(t.name + ": the table has no fields");
+    if (offset > recordLength)
+        throw Error(t.name + ": the record length " + std::to_string(recordLength) +
+                    " is shorter than its fields");
+    const std::uint64_t need =
+        std::uint64_t(headerLength) + std::uint64_t(count) * std::uint64_t(recordLength);
+    if (need > size)
+        throw Error(t.name + ": the record count " + std::to_string(count) +
+                    " is larger than the file holds");
+
+    t.version = version;
+    t.languageDriver = h[29];
+    t.codePage = codePageOfDriver(h[29]);
+    Date upd{1900 + h[1], h[2], h[3]};
+    t.lastUpdate = upd.isValid() ? upd : Date{};
+    t.headerLength = headerLength;
+    t.recordLength = recordLength;
+    t.recordCount = count;
+    t.fields = std::move(fields);
+    t.offsets = std::move(offsets);
+    t.hasMemoFields = std::any_of(t.fields.begin(), t.fields.end(),
+                                  [](const FieldDef& f) { return f.type == FieldType::Memo; });
+}
+
+} // namespace
+
+void Table::open(const std::string& dir, const std::string& file, OpenMode mode, std::string_view indexName) {
+    close();
+    Impl& t = *d_;
+    const std::string path = resolvePath(dir, withDbfExtension(file), true);
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw Error(file + ": table not found in " + (dir.empty() ? std::string(".") : dir));
+    t.name = file;
+    t.path = path;
+    t.mode = mode;
+    try {
+        t.readOnly = false;
+        t.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (t.fd < 0 && (errno == EACCES || errno == EROFS)) {
+            t.readOnly = true;
+            t.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        if (t.fd < 0) throw Error(file + ": cannot open " + path + ": " + errnoText());
+        const bool exclusive = mode == OpenMode::Exclusive;
+        if (exclusive && t.readOnly) throw Error(file + ": a read-only table cannot be opened exclusively");
+        if (!RangeLock::tryLock(t.fd, kOpenLockOffset, 1, exclusive, t.openLock))
+            throw LockError(exclusive ? "Table is in use by another user. Table: " + file
+                                      : "Table is opened exclusively by another user. Table: " + file);
+        readHeader(t);
+        if (t.hasMemoFields) {
+            t.memoPath = t.siblingPath("dbt");
+            struct stat ms;
+            if (::stat(t.memoPath.c_str(), &ms) != 0)
+                throw Error(file + ": memo file " + t.memoPath + " not found");
+            t.memo.open(t.memoPath, memoFormatOf(t.version), file, !t.readOnly);
+        }
+        t.map.map(t.fd, fileSizeOf(t.fd), !t.readOnly);
+        t.state = State::Browse;
+        t.blankRecord(t.record);
+        t.pendingMemos.assign(t.fields.size(), std::nullopt);
+        indexOpenProduction();
+        if (!indexName.empty()) setIndexName(indexName);
+        first();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Table::close() {
+    Impl& t = *d_;
+    if (t.fd < 0) {
+        t.state = State::Inactive;
+        return;
+    }
+    if (t.state == State::Edit || t.state == State::Insert) cancel();
+    t.state = State::Inactive;
+    std::exception_ptr err;
+    try {
+        indexClose();
+    } catch (...) {
+        err = std::current_exception();
+    }
+    t.recordLock.release();
+    t.openLock.release();
+    t.map.unmap();
+    t.memo.close();
+    ::close(t.fd);
+    t.fd = -1;
+    t.fields.clear();
+    t.offsets.clear();
+    t.record.clear();
+    t.original.clear();
+    t.keyBuffer.clear();
+    t.pendingMemos.clear();
+    t.recno = 0;
+    t.eof = t.bof = true;
+    t.modified = false;
+    t.recordCount = 0;
+    t.memoPath.clear();
+    if (err) std::rethrow_exception(err);
+}
+
+bool Table::isOpen() const {
+    return d_->fd >= 0;
+}
+std::string Table::name() const {
+    return d_->name;
+}
+std::string Table::path() const {
+    return d_->path;
+}
+OpenMode Table::openMode() const {
+    return d_->mode;
+}
+std::uint8_t Table::languageDriver() const {
+    return d_->languageDriver;
+}
+Date Table::lastUpdate() const {
+    return d_->lastUpdate;
+}
+const std::vector<FieldDef>& Table::fields() const {
+    return d_->fields;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+namespace {
+
+void requireOpen(const Table::Impl& t) {
+    if (t.fd < 0) throw Error((t.name.empty() ? std::string("table") : t.name) + ": the table is not open");
+}
+
+} // namespace
+
+// Leaves Edit/Insert before a move, as the class library did: changes are posted, an untouched
+// new or edited row is dropped.
+static void checkBrowseMode(Table& table, Table::Impl& t) {
+    if (t.state == State::Edit || t.state == State::Insert) {
+        const bool memoChanged = std::any_of(t.pendingMemos.begin(), t.pendingMemos.end(),
+                                             [](const auto& m) { return m.has_value(); });
+        if (t.modified || memoChanged)
+            table.post();
+        else
+            table.cancel();
+    } else if (t.state == State::SetKey) {
+        t.state = t.stateBeforeKey == State::SetKey ? State::Browse : t.stateBeforeKey;
+    }
+}
+
+long Table::stepFrom(long from, bool forward) {
+    Impl& t = *d_;
+    if (indexActive()) {
+        long r = from == 0 ? (forward ? indexFirst() : indexLast())
+                           : (forward ? indexNext(from) : indexPrior(from));
+        while (r != 0 && !t.recordIsLive(r))
+            r = forward ? indexNext(r) : indexPrior(r);
+        return r;
+    }
+    if (forward) {
+        for (long pass = 0; pass < 2; ++pass) {
+            const long count = t.readRecordCount();
+            const std::uint8_t* base = t.map.data();
+            for (long r = from + 1; r <= count; ++r) {
+                const std::uint64_t off =
+                    std::uint64_t(t.headerLength) + std::uint64_t(r - 1) * std::uint64_t(t.recordLength);
+                if (base[off] != kDeletedFlag) return r;
+            }
+            if (t.readRecordCount() == count) break;
+            from = std::max(from, count);
+        }
+        return 0;
+    }
+    long r = from == 0 ? t.readRecordCount() : std::min(from - 1, t.readRecordCount());
+    const std::uint8_t* base = t.map.data();
+    for (; r >= 1; --r) {
+        const std::uint64_t off =
+            std::uint64_t(t.headerLength) + std::uint64_t(r - 1) * std::uint64_t(t.recordLength);
+        if (base[off] != kDeletedFlag) return r;
+    }
+    return 0;
+}
+
+void Table::first() {
+    Impl& t = *d_;
+    requireOpen(t);
+    checkBrowseMode(*this, t);
+    const long r = stepFrom(0, true);
+    if (r != 0 && t.positionOn(r)) {
+        t.bof = true;
+        t.eof = false;
+    } else {
+        t.clearPosition();
+    }
+}
+
+void Table::last() {
+    Impl& t = *d_;
+    requireOpen(t);
+    checkBrowseMode(*this, t);
+    const long r = stepFrom(0, false);
+    if (r != 0 && t.positionOn(r)) {
+        t.eof = true;
+        t.bof = false;
+    } else {
+        t.clearPosition();
+    }
+}
+
+void Table::next() {
+    Impl& t = *d_;
+    requireOpen(t);
+    checkBrowseMode(*this, t);
+    const long r = stepFrom(t.recno, true);
+    if (r != 0 && t.positionOn(r)) {
+        t.eof = t.bof = false;
+    } else if (t.recno == 0) {
+        t.clearPosition();
+    } else {
+        t.eof = true;
+        t.bof = false;
+    }
+}
+
+void Table::prior() {
+    Impl& t = *d_;
+    requireOpen(t);
+    checkBrowseMode(*this, t);
+    if (t.recno == 0) {
+        // No current row: rows that appeared meanwhile are reached from the end.
+        const long r = stepFrom(0, false);
+        if (r != 0 && t.positionOn(r))
+            t.eof = t.bof = false;
+        else
+            t.clearPosition();
+        return;
+    }
+    const long r = stepFrom(t.recno, false);
+    if (r != 0 && t.positionOn(r)) {
+        t.eof = t.bof = false;
+    } else {
+        t.bof = true;
+        t.eof = false;
+    }
+}
+
+bool Table::eof() const {
+    return d_->eof;
+}
+bool Table::bof() const {
+    return d_->bof;
+}
+
+long Table::recordCount() const {
+    Impl& t = *d_;
+    if (t.fd < 0) return 0;
+    auto* self = const_cast<Table*>(this);
+    if (hasRange()) {
+        long n = 0;
+        for (long r = self->indexFirst(); r != 0; r = self->indexNext(r))
+            if (t.recordIsLive(r)) ++n;
+        return n;
+    }
+    const long count = t.readRecordCount();
+    const std::uint8_t* base = t.map.data();
+    long n = 0;
+    for (long r = 1; r <= count; ++r)
+        if (base[std::uint64_t(t.headerLength) + std::uint64_t(r - 1) * std::uint64_t(t.recordLength)] !=
+            kDeletedFlag)
+            ++n;
+    return n;
+}
+
+long Table::recNo() const {
+    return d_->state == State::Insert ? 0 : d_->recno;
+}
+
+void Table::goTo(long recno) {
+    Impl& t = *d_;
+    requireOpen(t);
+    checkBrowseMode(*this, t);
+    if (!t.positionOn(recno))
+        throw Error(t.name + ": record " + std::to_string(recno) + " does not exist or is deleted");
+    t.eof = t.bof = false;
+}
+
+Dataset::Bookmark Table::bookmark() const {
+    return d_->recno;
+}
+void Table::gotoBookmark(Bookmark b) {
+    goTo(long(b));
+}
+
+void Table::refresh() {
+    Impl& t = *d_;
+    requireOpen(t);
+    checkBrowseMode(*this, t);
+    std::uint8_t h[32];
+    if (preadFull(t.fd, h, 32, 0) == 32) {
+        Date upd{1900 + h[1], h[2], h[3]};
+        t.lastUpdate = upd.isValid() ? upd : Date{};
+    }
+    t.readRecordCount();
+    if (t.recno != 0 && t.positionOn(t.recno)) return;
+    // The row went away meanwhile: take the next one, else the one before.
+    const long from = t.recno;
+    long r = from ? stepFrom(from, true) : 0;
+    if (r != 0 && t.positionOn(r)) {
+        t.eof = t.bof = false;
+        return;
+    }
+    r = stepFrom(from, false);
+    if (r != 0 && t.positionOn(r)) {
+        t.eof = true;
+        t.bof = false;
+    } else {
+        t.clearPosition();
+    }
+}
+
+namespace {
+
+// Case folding of Latin letters for Locate without regard to case.
+std::string foldCase(const std::string& utf8) {
+    std::string r = utf8;
+    for (size_t i = 0; i < r.size(); ++i) {
+        const auto c = static_cast<unsigned char>(r[i]);
+        if (c >= 'A' && c <= 'Z') {
+            r[i] = char(c + 32);
+        } else if (c == 0xC3 && i + 1 < r.size()) {
+            // U+00C0..U+00DE (but U+00D7) fold to U+00E0..U+00FE.
+            const auto c2 = static_cast<unsigned char>(r[i + 1]);
+            if (c2 >= 0x80 && c2 <= 0x9E && c2 != 0x97) r[i + 1] = char(c2 + 0x20);
+            ++i;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+bool Table::locate(const std::vector<std::string>& fieldNames, const Values& values, LocateOptions opts) {
+    Impl& t = *d_;
+    requireOpen(t);
+    checkBrowseMode(*this, t);
+    if (fieldNames.size() != values.size()) throw Error(t.name + ": locate needs one value per field");
+    std::vector<int> idx;
+    for (const auto& f : fieldNames)
+        idx.push_back(fieldNo(f));
+
+    // What each field must hold: texts compare as UTF-8; other values as the field would store
+    // them, read back (so 10.5 finds " 10.50" and a date finds its day, whoever wrote the row).
+    struct Want {
+        bool text = false;
+        std::string s;
+        Value v;
+    };
+    std::vector<Want> want(idx.size());
+    std::vector<std::uint8_t> scratch = t.blankRecord();
+    for (size_t i = 0; i < idx.size(); ++i) {
+        const FieldDef& f = t.fields[size_t(idx[i])];
+        Want& w = want[i];
+        if (f.type == FieldType::Character || f.type == FieldType::Memo) {
+            w.text = true;
+            std::string s = values[i].toString();
+            while (!s.empty() && s.back() == ' ')
+                s.pop_back();
+            w.s = opts.caseInsensitive ? foldCase(s) : s;
+        } else {
+            try {
+                t.encodeField(idx[i], values[i], scratch.data());
+            } catch (const LockError&) {
+                throw;
+            } catch (const Error&) {
+                return false; // a value the field cannot hold matches no row
+            }
+            w.v = t.decodeField(idx[i], scratch.data());
+        }
+    }
+
+    auto matches = [&](const std::uint8_t* rec) {
+        for (size_t i = 0; i < idx.size(); ++i) {
+            const Want& w = want[i];
+            if (w.text) {
+                std::string v = t.decodeField(idx[i], rec).toString();
+                if (opts.caseInsensitive) v = foldCase(v);
+                if (opts.partialKey ? !v.starts_with(w.s) : v != w.s) return false;
+            } else if (!(t.decodeField(idx[i], rec) == w.v)) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    std::vector<std::uint8_t> buf(size_t(t.recordLength));
+    for (long r = stepFrom(0, true); r != 0; r = stepFrom(r, true)) {
+        if (t.readRecord(r, buf) && !Impl::isDeleted(buf.data()) && matches(buf.data())) {
+            t.record = buf;
+            t.recno = r;
+            t.eof = t.bof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+Value Table::value(int field) const {
+    const Impl& t = *d_;
+    if (t.fd < 0) throw Error((t.name.empty() ? std::string("table") : t.name) + ": the table is not open");
+    if (field < 0 || field >= int(t.fields.size()))
+        throw Error(t.name + ": no field number " + std::to_string(field));
+    if (t.state == State::SetKey) {
+        if (t.keyBuffer.size() != size_t(t.recordLength)) return {};
+        if (t.fields[size_t(field)].type == FieldType::Memo) return {};
+        return t.decodeField(field, t.keyBuffer.data());
+    }
+    if (t.fields[size_t(field)].type == FieldType::Memo &&
+        (t.state == State::Edit || t.state == State::Insert) && t.pendingMemos[size_t(field)])
+        return Value(*t.pendingMemos[size_t(field)]);
+    if (t.recno == 0 && t.state != State::Insert) return {};
+    return t.decodeField(field, t.record.data());
+}
+
+void Table::setValue(int field, const Value& v) {
+    Impl& t = *d_;
+    requireOpen(t);
+    if (field < 0 || field >= int(t.fields.size()))
+        throw Error(t.name + ": no field number " + std::to_string(field));
+    if (t.state == State::SetKey) {
+        if (t.keyBuffer.size() != size_t(t.recordLength)) t.blankRecord(t.keyBuffer);
+        if (t.fields[size_t(field)].type == FieldType::Memo)
+            throw Error(t.fieldLabel(field) + ": a memo is not a key");
+        t.encodeField(field, v, t.keyBuffer.data());
+        return;
+    }
+    if (t.state != State::Edit && t.state != State::Insert)
+        throw Error(t.name + ": the table is not in edit or insert mode");
+    if (t.fields[size_t(field)].type == FieldType::Memo) {
+        t.pendingMemos[size_t(field)] = v.toString();
+    } else {
+        t.encodeField(field, v, t.record.data());
+    }
+    t.modified = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+State Table::state() const {
+    return d_->state;
+}
+bool Table::modified() const {
+    return d_->modified;
+}
+
+void Table::append() {
+    Impl& t = *d_;
+    requireOpen(t);
+    checkBrowseMode(*this, t);
+    if (t.readOnly) throw Error(t.name + ": the table is read-only");
+    t.recnoBeforeInsert = t.recno;
+    t.blankRecord(t.record);
+    if (t.hasMemoFields) t.pendingMemos.assign(t.fields.size(), std::nullopt);
+    t.state = State::Insert;
+    t.modified = false;
+    t.eof = t.bof = false;
+}
+
+void Table::insert() {
+    append();
+}
+
+void Table::edit() {
+    Impl& t = *d_;
+    requireOpen(t);
+    if (t.state == State::Edit || t.state == State::Insert) return;
+    checkBrowseMode(*this, t);
+    if (t.readOnly) throw Error(t.name + ": the table is read-only");
+    if (t.recno == 0) {
+        append();
+        return;
+    }
+    RangeLock lock = t.lockRecord(t.recno);
+    // Another station may have changed or deleted the row since we read it.
+    if (!t.readRecord(t.recno, t.record) || Impl::isDeleted(t.record.data()))
+        throw Error(t.name + ": record " + std::to_string(t.recno) + " was deleted by another user");
+    t.recordLock = std::move(lock);
+    t.original = t.record;
+    t.pendingMemos.assign(t.fields.size(), std::nullopt);
+    t.state = State::Edit;
+    t.modified = false;
+}
+
+namespace {
+
+// Writes the pending memo texts of rec (under the header lock) and stores their block numbers.
+void writeMemos(Table::Impl& t, std::uint8_t* rec, const std::uint8_t* old) {
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        if (t.fields[i].type != FieldType::Memo || !t.pendingMemos[i]) continue;
+        const std::uint32_t oldBlock = old ? t.memoBlock(int(i), old) : 0;
+        const std::string bytes = fromUtf8(t.codePage, *t.pendingMemos[i]);
+        std::uint32_t block = 0;
+        try {
+            block = t.memo.write(bytes, oldBlock);
+        } catch (const Error& e) {
+            throw Error(t.fieldLabel(int(i)) + ": " + e.what());
+        }
+        Table::Impl::putMemoBlock(block, rec + t.offsets[i]);
+    }
+}
+
+} // namespace
+
+void Table::post() {
+    Impl& t = *d_;
+    requireOpen(t);
+    if (t.state == State::SetKey) {
+        t.state = State::Browse;
+        return;
+    }
+    if (t.state != State::Edit && t.state != State::Insert) return;
+    const bool memoChanged = std::any_of(t.pendingMemos.begin(), t.pendingMemos.end(),
+                                         [](const auto& m) { return m.has_value(); });
+
+    if (t.state == State::Insert) {
+        RangeLock header = t.lockHeader();
+        // The count is read afresh under the lock: two appenders never take the same number.
+        const long count = t.readRecordCount();
+        std::vector<std::uint8_t>& rec = t.scratch;
+        rec.assign(t.record.begin(), t.record.end());
+        rec[0] = kLiveFlag;
+        if (memoChanged) writeMemos(t, rec.data(), nullptr);
+        const long recno = count + 1;
+        const std::uint64_t off =
+            std::uint64_t(t.headerLength) + std::uint64_t(count) * std::uint64_t(t.recordLength);
+        // The record and the new end mark go first, then the count: a writer killed in between
+        // leaves a table whose count matches its complete records.
+        rec.push_back(kEndOfFile);
+        if (!pwriteFull(t.fd, rec.data(), rec.size(), off))
+            throw Error(t.name + ": cannot append: " + errnoText());
+        rec.pop_back();
+        t.map.grew(off + rec.size() + 1);
+        t.writeHeaderCount(recno);
+        try {
+            indexOnAppend(recno, rec.data());
+        } catch (...) {
+            // The index refused the row: take it back before anyone else can append after it.
+            t.writeHeaderCount(count);
+            const std::uint8_t eofMark = kEndOfFile;
+            pwriteFull(t.fd, &eofMark, 1, off);
+            throw;
+        }
+        header.release();
+        t.record.swap(rec);
+        t.recno = recno;
+    } else {
+        if (t.modified || memoChanged) {
+            RangeLock header = t.lockHeader();
+            std::vector<std::uint8_t> rec = t.record;
+            writeMemos(t, rec.data(), t.original.data());
+            const std::uint64_t off =
+                std::uint64_t(t.headerLength) + std::uint64_t(t.recno - 1) * std::uint64_t(t.recordLength);
+            if (!pwriteFull(t.fd, rec.data(), rec.size(), off))
+                throw Error(t.name + ": cannot write record " + std::to_string(t.recno) + ": " + errnoText());
+            try {
+                indexOnUpdate(t.recno, t.original.data(), rec.data());
+            } catch (...) {
+                pwriteFull(t.fd, t.original.data(), t.original.size(), off);
+                throw;
+            }
+            t.writeHeaderCount(t.readRecordCount());
+            header.release();
+            t.record = std::move(rec);
+        }
+        t.recordLock.release();
+    }
+    t.state = State::Browse;
+    t.modified = false;
+    if (memoChanged) t.pendingMemos.assign(t.fields.size(), std::nullopt);
+    t.eof = t.bof = false;
+}
+
+void Table::cancel() {
+    Impl& t = *d_;
+    if (t.state == State::SetKey) {
+        t.state = State::Browse;
+        return;
+    }
+    if (t.state == State::Edit) {
+        t.record = t.original;
+        t.recordLock.release();
+        t.state = State::Browse;
+    } else if (t.state == State::Insert) {
+        t.state = State::Browse;
+        if (!(t.recnoBeforeInsert != 0 && t.positionOn(t.recnoBeforeInsert))) {
+            const long r = t.fd >= 0 ? stepFrom(0, true) : 0;
+            if (r != 0 && t.positionOn(r))
+                t.eof = t.bof = false;
+            else
+                t.clearPosition();
+        }
+    }
+    t.modified = false;
+    t.pendingMemos.assign(t.fields.size(), std::nullopt);
+}
+
+void Table::deleteRecord() {
+    Impl& t = *d_;
+    requireOpen(t);
+    if (t.state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (t.state == State::SetKey) t.state = State::Browse;
+    if (t.recno == 0) throw Error(t.name + ": there is no record to delete");
+    if (t.readOnly) throw Error(t.name + ": the table is read-only");
+    const long recno = t.recno;
+    RangeLock lock;
+    if (t.state == State::Edit)
+        lock = std::move(t.recordLock);
+    else
+        lock = t.lockRecord(recno);
+    std::vector<std::uint8_t> rec(size_t(t.recordLength));
+    if (!t.readRecord(recno, rec) || Impl::isDeleted(rec.data())) {
+        t.state = State::Browse;
+        throw Error(t.name + ": record " + std::to_string(recno) + " was deleted by another user");
+    }
+    // Where to go afterwards, found while the row is still in the order.
+    const long nextRow = stepFrom(recno, true);
+    const long priorRow = nextRow ? 0 : stepFrom(recno, false);
+    {
+        RangeLock header = t.lockHeader();
+        const std::uint64_t off =
+            std::uint64_t(t.headerLength) + std::uint64_t(recno - 1) * std::uint64_t(t.recordLength);
+        const std::uint8_t flag = kDeletedFlag;
+        if (!pwriteFull(t.fd, &flag, 1, off))
+            throw Error(t.name + ": cannot delete record " + std::to_string(recno) + ": " + errnoText());
+        try {
+            indexOnDelete(recno, rec.data());
+        } catch (...) {
+            const std::uint8_t live = kLiveFlag;
+            pwriteFull(t.fd, &live, 1, off);
+            throw;
+        }
+        t.writeHeaderCount(t.readRecordCount());
+    }
+    lock.release();
+    t.state = State::Browse;
+    t.modified = false;
+    t.pendingMemos.assign(t.fields.size(), std::nullopt);
+    if (nextRow && t.positionOn(nextRow)) {
+        t.eof = t.bof = false;
+    } else if (priorRow && t.positionOn(priorRow)) {
+        t.eof = true;
+        t.bof = false;
+    } else {
+        t.clearPosition();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole-table operations
+
+void Table::emptyTable() {
+    Impl& t = *d_;
+    requireOpen(t);
+    if (t.mode != OpenMode::Exclusive)
+        throw Error(t.name + ": the table must be opened exclusively to empty it");
+    if (t.state == State::Edit || t.state == State::Insert) cancel();
+    t.writeHeaderCount(0);
+    const std::uint8_t eofMark = kEndOfFile;
+    if (!pwriteFull(t.fd, &eofMark, 1, std::uint64_t(t.headerLength)) ||
+        ::ftruncate(t.fd, off_t(t.headerLength + 1)) != 0)
+        throw Error(t.name + ": cannot empty the table: " + errnoText());
+    t.map.map(t.fd, fileSizeOf(t.fd), !t.readOnly);
+    if (t.memo.isOpen()) t.memo.truncateAll();
+    t.clearPosition();
+    indexRebuildAll();
+    first();
+}
+
+void Table::pack() {
+    Impl& t = *d_;
+    requireOpen(t);
+    if (t.mode != OpenMode::Exclusive)
+        throw Error(t.name + ": the table must be opened exclusively to pack it");
+    checkBrowseMode(*this, t);
+    const std::string dir = dirOf(t.path);
+    const std::string stem = baseName(t.path);
+
+    // The new table and memo are written beside the old ones and renamed over them at the end, so
+    // a failure at any point leaves the old table whole.
+    TempFile newDbf(dir, stem);
+    std::unique_ptr<TempFile> newDbt;
+    MemoFile newMemo;
+    if (t.memo.isOpen()) {
+        newDbt = std::make_unique<TempFile>(dir, stem);
+        MemoFile::create(newDbt->path(), stem, t.memo.format(), t.memo.blockSize());
+        newMemo.open(newDbt->path(), t.memo.format(), t.name, true);
+        struct stat ms;
+        if (::fstat(t.memo.fd(), &ms) == 0) ::fchmod(newDbt->fd(), ms.st_mode & 07777);
+    }
+    {
+        struct stat ds;
+        if (::fstat(t.fd, &ds) == 0) ::fchmod(newDbf.fd(), ds.st_mode & 07777);
+    }
+    const long count = t.readRecordCount();
+    long live = 0;
+    for (long r = 1; r <= count; ++r)
+        if (t.recordIsLive(r)) ++live;
+
+    std::vector<std::uint8_t> header(size_t(t.headerLength));
+    if (preadFull(t.fd, header.data(), header.size(), 0) != (long long)header.size())
+        throw Error(t.name + ": cannot read the header");
+    putLe32(header.data() + 4, std::uint32_t(live));
+    {
+        const Date d = [] {
+            const std::time_t now = std::time(nullptr);
+            std::tm tm;
+            localtime_r(&now, &tm);
+            return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+        }();
+        header[1] = std::uint8_t(std::clamp(d.y - 1900, 0, 255));
+        header[2] = std::uint8_t(d.m);
+        header[3] = std::uint8_t(d.d);
+    }
+
+    FileWriter out(newDbf.fd(), t.name);
+    out.put(header.data(), header.size());
+    std::vector<std::uint8_t> rec(size_t(t.recordLength));
+    for (long r = 1; r <= count; ++r) {
+        if (!t.readRecord(r, rec) || Impl::isDeleted(rec.data())) continue;
+        if (newMemo.isOpen()) {
+            for (size_t i = 0; i < t.fields.size(); ++i) {
+                if (t.fields[i].type != FieldType::Memo) continue;
+                const std::uint32_t block = t.memoBlock(int(i), rec.data());
+                std::uint32_t nb = 0;
+                if (block != 0) {
+                    std::string text;
+                    try {
+                        text = t.memo.read(block);
+                    } catch (const Error& e) {
+                        throw Error(t.fieldLabel(int(i)) + ", record " + std::to_string(r) + ": " + e.what());
+                    }
+                    nb = newMemo.write(text, 0);
+                }
+                Impl::putMemoBlock(nb, rec.data() + t.offsets[i]);
+            }
+        }
+        out.put(rec.data(), rec.size());
+    }
+    const std::uint8_t eofMark = kEndOfFile;
+    out.put(&eofMark, 1);
+    out.flush();
+
+    // Lock the new file before it takes the table's name, so no one opens it in between.
+    RangeLock newOpenLock;
+    if (!RangeLock::tryLock(newDbf.fd(), kOpenLockOffset, 1, true, newOpenLock))
+        throw Error(t.name + ": cannot lock the packed table");
+    if (newDbt) {
+        newMemo.close();
+        newDbt->commitTo(t.memoPath);
+    }
+    newDbf.commitTo(t.path);
+    syncDir(dir);
+
+    t.map.unmap();
+    t.openLock.release();
+    ::close(t.fd);
+    t.fd = newDbf.takeFd().release();
+    t.openLock = std::move(newOpenLock);
+    t.recordCount = live;
+    t.map.map(t.fd, fileSizeOf(t.fd), !t.readOnly);
+    if (t.memo.isOpen()) t.memo.open(t.memoPath, memoFormatOf(t.version), t.name, true);
+    t.clearPosition();
+    indexRebuildAll();
+    first();
+}
+
+void Table::createTable(const std::string& dir, const std::string& file,
+                        const std::vector<FieldDef>& fieldDefs, const CreateOptions& opts) {
+    const std::vector<FieldDef> fields = checkedFields(file, fieldDefs);
+    const std::string dirPath = resolvePath(dir, "", true);
+    struct stat st;
+    if (dirPath.empty() || ::stat(dirPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw Error(file + ": directory " + dir + " not found");
+    const std::string target = resolvePath(dir, withDbfExtension(file), false);
+    const std::string tdir = dirOf(target);
+    const std::string stem = baseName(target);
+
+    // An existing table is replaced only when no one has it open.
+    RangeLock oldLock;
+    if (::stat(target.c_str(), &st) == 0) {
+        UniqueFd ofd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+        if (!ofd) throw Error(file + ": cannot replace " + target + ": " + errnoText());
+        if (!RangeLock::tryLock(ofd.get(), kOpenLockOffset, 1, true, oldLock))
+            throw LockError("Table is in use by another user. Table: " + file);
+        oldLock.release();
+    }
+
+    const bool memo = std::any_of(fields.begin(), fields.end(),
+                                  [](const FieldDef& f) { return f.type == FieldType::Memo; });
+    int recordLength = 1;
+    for (const auto& f : fields)
+        recordLength += f.width;
+    const std::vector<std::uint8_t> header =
+        headerBytes(memo ? 0x8B : 0x03, opts.languageDriver, 0, recordLength, fields, nullptr);
+
+    TempFile dbf(tdir, stem);
+    std::vector<std::uint8_t> bytes = header;
+    bytes.push_back(kEndOfFile);
+    if (!pwriteFull(dbf.fd(), bytes.data(), bytes.size(), 0))
+        throw Error(file + ": cannot write: " + errnoText());
+    dbf.setCreateMode();
+
+    Impl probe;
+    probe.path = target;
+    const std::string memoPath = probe.siblingPath("dbt");
+    const std::string mdxPath = probe.siblingPath("mdx");
+    if (memo) {
+        TempFile dbt(tdir, stem);
+        MemoFile::create(dbt.path(), stem);
+        dbt.setCreateMode();
+        dbt.commitTo(memoPath);
+    } else {
+        ::unlink(memoPath.c_str());
+    }
+    // An index file of the table replaced would describe fields that are gone.
+    ::unlink(mdxPath.c_str());
+    dbf.commitTo(target);
+    syncDir(tdir);
+}
+
+bool Table::exists(const std::string& dir, const std::string& file) {
+    const std::string path = resolvePath(dir, withDbfExtension(file), true);
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace dbf

@@ -1,0 +1,229 @@
+#include "batch_move.h"
+
+#include "statement.h"
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace sql {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
+// The file of that name in dir, found without regard to case; empty when there is none.
+fs::path findNoCase(const std::string& dir, const std::string& name) {
+    std::error_code ec;
+    fs::path base = dir.empty() ? fs::path(".") : fs::path(dir);
+    if (fs::exists(base / name, ec)) return base / name;
+    const std::string want = upper(name);
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec))
+        if (upper(it->path().filename().string()) == want) return it->path();
+    return {};
+}
+
+std::string stemOf(const std::string& file) {
+    size_t dot = file.rfind('.');
+    return dot == std::string::npos ? file : file.substr(0, dot);
+}
+
+// Removes a table's files (.dbf, .dbt, .mdx), whatever their case.
+void removeTableFiles(const std::string& dir, const std::string& file) {
+    const std::string stem = stemOf(file);
+    for (const char* ext : {".dbf", ".dbt", ".mdx"}) {
+        fs::path p = findNoCase(dir, stem + ext);
+        std::error_code ec;
+        if (!p.empty()) fs::remove(p, ec);
+    }
+}
+
+bool isConversionError(const std::exception& e) {
+    if (dynamic_cast<const dbf::LockError*>(&e)) return false;
+    return dynamic_cast<const dbf::Error*>(&e) || dynamic_cast<const std::logic_error*>(&e);
+}
+
+// The rows that did not convert, in a table with the source's fields.
+class ProblemTable {
+public:
+    ProblemTable(std::string dir, std::string file, const std::vector<dbf::FieldDef>& fields)
+        : dir_(std::move(dir)), file_(std::move(file)), fields_(fields) {}
+
+    void add(const dbf::Dataset& source) {
+        if (file_.empty() || broken_) return;
+        try {
+            if (!table_) {
+                // Each move starts its own problem table.
+                removeTableFiles(dir_, file_);
+                dbf::Table::createTable(dir_, file_, fields_);
+                table_ = std::make_unique<dbf::Table>();
+                table_->open(dir_, file_, dbf::OpenMode::Shared);
+            }
+            table_->append();
+            for (size_t i = 0; i < fields_.size(); ++i) {
+                try {
+                    table_->setValue(int(i), source.value(int(i)));
+                } catch (const std::exception& e) {
+                    if (!isConversionError(e)) throw; // a field it cannot hold stays empty
+                }
+            }
+            table_->post();
+        } catch (const std::exception&) {
+            // The row is still counted; a problem table that cannot be written is not a reason
+            // to stop the move.
+            if (table_ && table_->state() != dbf::State::Browse) table_->cancel();
+            if (!table_) broken_ = true;
+        }
+    }
+
+private:
+    std::string dir_, file_;
+    std::vector<dbf::FieldDef> fields_;
+    std::unique_ptr<dbf::Table> table_;
+    bool broken_ = false;
+};
+
+std::string directoryOf(const dbf::Table& t) {
+    fs::path p(t.path());
+    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+} // namespace
+
+BatchMove::BatchMove(dbf::Dataset& source, dbf::Table& destination)
+    : source_(source), destination_(&destination), mode_(BatchMode::Append) {}
+
+BatchMove::BatchMove(dbf::Dataset& source, std::string destinationDir, std::string destinationFile)
+    : source_(source), dir_(std::move(destinationDir)), file_(std::move(destinationFile)),
+      mode_(BatchMode::Copy) {}
+
+std::vector<BatchMove::Pair> BatchMove::resolve(const std::vector<dbf::FieldDef>& dest) const {
+    auto indexIn = [](const std::vector<dbf::FieldDef>& fields, std::string_view name) {
+        const std::string u = upper(name);
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (upper(fields[i].name) == u) return int(i);
+        return -1;
+    };
+    const auto& src = source_.fields();
+    std::vector<Pair> out;
+    if (mappings_.empty()) {
+        for (size_t i = 0; i < src.size(); ++i)
+            if (int d = indexIn(dest, src[i].name); d >= 0) out.push_back({int(i), d});
+        return out;
+    }
+    for (const auto& m : mappings_) {
+        size_t eq = m.find('=');
+        std::string d = eq == std::string::npos ? m : m.substr(0, eq);
+        std::string s = eq == std::string::npos ? m : m.substr(eq + 1);
+        int si = indexIn(src, s), di = indexIn(dest, d);
+        if (si < 0) throw Error("Batch move from " + source_.name() + ": the source has no field " + s);
+        if (di < 0) throw Error("Batch move from " + source_.name() + ": the destination has no field " + d);
+        out.push_back({si, di});
+    }
+    return out;
+}
+
+void BatchMove::execute() {
+    moved_ = problems_ = 0;
+    if (!source_.isOpen()) throw Error("Batch move: the source " + source_.name() + " is not open");
+    if (mode_ == BatchMode::Append)
+        executeAppend();
+    else
+        executeCopy();
+}
+
+void BatchMove::executeAppend() {
+    dbf::Table& dest = *destination_;
+    if (!dest.isOpen()) throw Error("Batch move: the destination table is not open");
+    // A cursor on the destination's own file would meet the rows being appended and never end.
+    if (auto* t = dynamic_cast<const dbf::Table*>(&source_); t && t->isOpen()) {
+        std::error_code ec;
+        if (fs::equivalent(t->path(), dest.path(), ec))
+            throw Error("Batch move: " + dest.name() + " cannot be appended to itself");
+    }
+    const std::vector<Pair> pairs = resolve(dest.fields());
+    if (pairs.empty())
+        throw Error("Batch move from " + source_.name() + " into " + dest.name() + ": no field in common");
+
+    ProblemTable problems(directoryOf(dest), problemTable_, source_.fields());
+    for (source_.first(); !source_.eof(); source_.next()) {
+        try {
+            dest.append();
+            for (const Pair& p : pairs)
+                dest.setValue(p.destination, source_.value(p.source));
+            dest.post();
+            ++moved_;
+        } catch (const std::exception& e) {
+            if (dest.state() != dbf::State::Browse) dest.cancel();
+            if (!isConversionError(e)) throw;
+            ++problems_;
+            problems.add(source_);
+        }
+    }
+}
+
+void BatchMove::executeCopy() {
+    const auto& fields = source_.fields();
+    if (fields.empty()) throw Error("Batch move: the source " + source_.name() + " has no fields");
+    const std::string file = tableFileName(file_);
+    if (file.empty()) throw Error("Batch move: invalid destination name " + file_);
+
+    fs::path existing = findNoCase(dir_, file);
+    std::string build = file;
+    if (!existing.empty()) {
+        {
+            // Nobody else may hold the table we are about to replace.
+            dbf::Table probe;
+            probe.open(dir_, existing.filename().string(), dbf::OpenMode::Exclusive);
+        }
+        std::random_device rd;
+        do {
+            build = "_bm" + std::to_string(rd() % 100000) + ".dbf";
+        } while (dbf::Table::exists(dir_, build));
+    }
+
+    try {
+        dbf::Table::createTable(dir_, build, fields);
+        {
+            dbf::Table out;
+            out.open(dir_, build, dbf::OpenMode::Exclusive);
+            for (source_.first(); !source_.eof(); source_.next()) {
+                out.append();
+                for (size_t i = 0; i < fields.size(); ++i)
+                    out.setValue(int(i), source_.value(int(i)));
+                out.post();
+                ++moved_;
+            }
+        }
+        if (!existing.empty()) {
+            // Swap the finished table in: side files first (a stale index or memo of the old table
+            // must not stay beside the new one), the table last.
+            const std::string oldStem = stemOf(existing.filename().string());
+            const fs::path base = existing.parent_path();
+            for (const char* ext : {".dbt", ".mdx"}) {
+                fs::path fresh = findNoCase(dir_, stemOf(build) + ext);
+                fs::path old = findNoCase(dir_, oldStem + ext);
+                if (!fresh.empty())
+                    fs::rename(fresh, old.empty() ? base / (oldStem + fresh.extension().string()) : old);
+                else if (!old.empty())
+                    fs::remove(old);
+            }
+            fs::rename(findNoCase(dir_, build), existing);
+        }
+    } catch (const std::exception& e) {
+        moved_ = 0;
+        removeTableFiles(dir_, build); // a failed copy leaves no half-written table
+        throw Error("Batch move from " + source_.name() + " into " + file + ": " + e.what());
+    }
+}
+
+} // namespace sql

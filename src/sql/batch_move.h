@@ -1,0 +1,68 @@
+// Batch moves: rows of any dataset (a table or a query result) appended to a table, or copied
+// into a new table with the source's fields.
+//
+// Append maps fields by name (or by the mappings given); a row that does not convert into the
+// destination (a text in a number field, a number too wide for its field) is not appended: it
+// goes to the problem table "problem.dbf" in the destination's directory, and is counted.
+// Copy creates the destination with the source's fields and writes every row; an existing
+// destination is replaced only once the new table is complete.
+#pragma once
+
+#include "error.h"
+
+#include "dbf/dataset.h"
+#include "dbf/table.h"
+
+#include <string>
+#include <vector>
+
+namespace sql {
+
+enum class BatchMode { Append, Copy };
+
+class BatchMove {
+public:
+    // Append into an open table (the caller's cursor stays its own; refresh it afterwards).
+    BatchMove(dbf::Dataset& source, dbf::Table& destination);
+    // Copy into dir/file, created from the source's fields.
+    BatchMove(dbf::Dataset& source, std::string destinationDir, std::string destinationFile);
+
+    BatchMode mode() const { return mode_; }
+
+    // A mapping is "FIELD" (same name on both sides) or "DEST=SOURCE". With no mappings every
+    // source field that the destination also has is moved.
+    void clearMappings() { mappings_.clear(); }
+    void addMapping(std::string mapping) { mappings_.push_back(std::move(mapping)); }
+    const std::vector<std::string>& mappings() const { return mappings_; }
+
+    // The problem table's file name; empty keeps no problem rows (they are still counted).
+    void setProblemTableName(std::string file) { problemTable_ = std::move(file); }
+    const std::string& problemTableName() const { return problemTable_; }
+
+    // Moves the rows from the source's first row on. Throws sql::Error before anything is
+    // written when no field maps, or a mapping names a missing field; a lock refused or a
+    // file error ends the move with what was already written kept.
+    void execute();
+
+    long movedCount() const { return moved_; }
+    long problemCount() const { return problems_; }
+
+private:
+    struct Pair {
+        int source;
+        int destination;
+    };
+    std::vector<Pair> resolve(const std::vector<dbf::FieldDef>& destinationFields) const;
+    void executeAppend();
+    void executeCopy();
+
+    dbf::Dataset& source_;
+    dbf::Table* destination_ = nullptr;
+    std::string dir_, file_;
+    BatchMode mode_;
+    std::vector<std::string> mappings_;
+    std::string problemTable_ = "problem.dbf";
+    long moved_ = 0, problems_ = 0;
+};
+
+} // namespace sql

@@ -1,0 +1,735 @@
+// The "dbf" virtual-table module: each table a statement names is a dBase file of the
+// connection's directory, read through a dbf::Table cursor. Equality and range constraints on a
+// field with a single-field ascending tag are read through that tag; everything else is a scan.
+// Constraints are never left to us alone (omit stays off): SQLite checks every row again, so a
+// tag range only has to be a superset of the answer.
+#include "connection.h"
+
+#include "error.h"
+#include "statement.h"
+#include "stats.h"
+
+#include "dbf/table.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace sql {
+
+namespace {
+std::atomic<long long> g_rowsRead{0};
+}
+
+long long stats::rowsRead() {
+    return g_rowsRead.load();
+}
+void stats::resetRowsRead() {
+    g_rowsRead.store(0);
+}
+
+namespace detail {
+
+void StatementDeleter::operator()(sqlite3_stmt* s) const {
+    sqlite3_finalize(s);
+}
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
+bool sameNoCase(std::string_view a, std::string_view b) {
+    return upper(a) == upper(b);
+}
+
+std::string quoteIdentifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+void isoDate(const dbf::Date& d, char out[10]) {
+    // Called for every date of every row read: no printf, no allocation.
+    auto put = [&](int at, int width, int v) {
+        for (int i = width - 1; i >= 0; --i, v /= 10)
+            out[at + i] = char('0' + v % 10);
+    };
+    put(0, 4, d.y % 10000);
+    out[4] = '-';
+    put(5, 2, d.m % 100);
+    out[7] = '-';
+    put(8, 2, d.d % 100);
+}
+
+std::string isoDate(const dbf::Date& d) {
+    char buf[10];
+    isoDate(d, buf);
+    return std::string(buf, 10);
+}
+
+bool parseIsoDate(std::string_view s, dbf::Date& out) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    auto num = [&](size_t from, size_t n, int& v) {
+        v = 0;
+        for (size_t i = from; i < from + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    dbf::Date d;
+    if (!num(0, 4, d.y) || !num(5, 2, d.m) || !num(8, 2, d.d)) return false;
+    if (d.y < 1 || d.m < 1 || d.m > 12 || d.d < 1 || d.d > dbf::Date::daysInMonth(d.y, d.m)) return false;
+    out = d;
+    return true;
+}
+
+std::string declaredType(const dbf::FieldDef& f) {
+    switch (f.type) {
+    case dbf::FieldType::Character:
+        return "CHAR(" + std::to_string(f.width) + ")";
+    case dbf::FieldType::Numeric:
+        return "NUMERIC(" + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")";
+    case dbf::FieldType::Float:
+        return "FLOAT(" + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")";
+    case dbf::FieldType::Date:
+        return "DATE TEXT"; // text affinity: ISO dates compare as text, never parsed as numbers
+    case dbf::FieldType::Logical:
+        return "LOGICAL";
+    case dbf::FieldType::Memo:
+        return "MEMO TEXT"; // "TEXT" gives the column text affinity
+    }
+    return "TEXT";
+}
+
+bool fieldFromDeclaredType(const char* decl, dbf::FieldDef& f) {
+    if (!decl) return false;
+    int a = 0, b = 0;
+    if (std::sscanf(decl, "CHAR(%d)", &a) == 1) {
+        f.type = dbf::FieldType::Character;
+        f.width = a;
+        f.decimals = 0;
+    } else if (std::sscanf(decl, "NUMERIC(%d,%d)", &a, &b) == 2) {
+        f.type = dbf::FieldType::Numeric;
+        f.width = a;
+        f.decimals = b;
+    } else if (std::sscanf(decl, "FLOAT(%d,%d)", &a, &b) == 2) {
+        f.type = dbf::FieldType::Float;
+        f.width = a;
+        f.decimals = b;
+    } else if (std::strcmp(decl, "DATE TEXT") == 0) {
+        f.type = dbf::FieldType::Date;
+        f.width = 8;
+        f.decimals = 0;
+    } else if (std::strcmp(decl, "LOGICAL") == 0) {
+        f.type = dbf::FieldType::Logical;
+        f.width = 1;
+        f.decimals = 0;
+    } else if (std::strcmp(decl, "MEMO TEXT") == 0) {
+        f.type = dbf::FieldType::Memo;
+        f.width = 10;
+        f.decimals = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+struct Connection::Context {
+    std::string dir;
+    std::string pendingName, pendingFile;                     // the table the next CREATE VIRTUAL TABLE opens
+    std::map<std::string, std::vector<dbf::FieldDef>> tables; // by upper-case SQL name
+};
+
+namespace {
+
+// ---- the virtual table ------------------------------------------------------------------
+
+struct DbfVtab : sqlite3_vtab {
+    DbfVtab() : sqlite3_vtab{} {}
+    Connection::Context* ctx = nullptr;
+    std::string file;
+    std::vector<dbf::FieldDef> fields;
+    struct Tag {
+        std::string name;
+        int field;
+    };
+    std::vector<Tag> tags;
+    std::vector<int> tagOfField; // per field: the slot in tags, or -1
+    double rows = 0;
+    std::vector<std::unique_ptr<dbf::Table>> idle; // opened cursors kept for the next xOpen
+
+    std::unique_ptr<dbf::Table> takeTable() {
+        if (!idle.empty()) {
+            auto t = std::move(idle.back());
+            idle.pop_back();
+            return t;
+        }
+        auto t = std::make_unique<dbf::Table>();
+        t->open(ctx->dir, file, dbf::OpenMode::Shared);
+        return t;
+    }
+};
+
+struct DbfCursor : sqlite3_vtab_cursor {
+    DbfCursor() : sqlite3_vtab_cursor{} {}
+    std::unique_ptr<dbf::Table> table;
+};
+
+DbfVtab* vt(sqlite3_vtab* v) {
+    return static_cast<DbfVtab*>(v);
+}
+DbfCursor* cur(sqlite3_vtab_cursor* c) {
+    return static_cast<DbfCursor*>(c);
+}
+
+void setError(sqlite3_vtab* v, const std::string& msg) {
+    sqlite3_free(v->zErrMsg);
+    v->zErrMsg = sqlite3_mprintf("%s", msg.c_str());
+}
+
+constexpr int kEq = 1, kLow = 2, kHigh = 4;
+
+// Rows for the planner's costs, from the file's size: counting live rows would read the table.
+double estimatedRows(const dbf::Table& t) {
+    size_t recordLength = 1;
+    for (const auto& f : t.fields())
+        recordLength += size_t(f.width);
+    std::error_code ec;
+    auto bytes = std::filesystem::file_size(t.path(), ec);
+    return ec ? 1000.0 : double(bytes) / double(recordLength);
+}
+
+int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
+    auto* ctx = static_cast<Connection::Context*>(aux);
+    try {
+        auto v = std::make_unique<DbfVtab>();
+        v->ctx = ctx;
+        v->file = ctx->pendingFile;
+        auto first = std::make_unique<dbf::Table>();
+        dbf::Table& t = *first;
+        t.open(ctx->dir, v->file, dbf::OpenMode::Shared);
+        v->fields = t.fields();
+        v->rows = estimatedRows(t);
+        v->tagOfField.assign(v->fields.size(), -1);
+        std::vector<dbf::IndexDef> defs;
+        try {
+            defs = t.indexDefs();
+        } catch (const dbf::Error&) {
+            defs.clear(); // no usable index: every read is a scan
+        }
+        for (const auto& d : defs) {
+            // A unique tag holds one row per key and a descending one runs backwards: neither
+            // can stand for a plain range of rows.
+            if (d.unique || d.descending) continue;
+            std::string expr = upper(d.expression);
+            while (!expr.empty() && expr.back() == ' ')
+                expr.pop_back();
+            while (!expr.empty() && expr.front() == ' ')
+                expr.erase(expr.begin());
+            for (size_t i = 0; i < v->fields.size(); ++i) {
+                if (v->fields[i].type == dbf::FieldType::Memo || v->fields[i].type == dbf::FieldType::Logical)
+                    continue;
+                if (upper(v->fields[i].name) == expr && v->tagOfField[i] < 0) {
+                    v->tagOfField[i] = int(v->tags.size());
+                    v->tags.push_back({d.name, int(i)});
+                }
+            }
+        }
+        v->idle.push_back(std::move(first));
+
+        std::string schema = "CREATE TABLE x(";
+        for (size_t i = 0; i < v->fields.size(); ++i) {
+            const auto& f = v->fields[i];
+            if (i) schema += ", ";
+            schema += quoteIdentifier(f.name) + " " + declaredType(f);
+            // Texts compare without regard to trailing blanks, as blank-padded fields did.
+            if (f.type == dbf::FieldType::Character || f.type == dbf::FieldType::Memo)
+                schema += " COLLATE RTRIM";
+        }
+        schema += ")";
+        if (int rc = sqlite3_declare_vtab(db, schema.c_str()); rc != SQLITE_OK) {
+            *err = sqlite3_mprintf("%s: cannot declare its fields (%s)", v->file.c_str(), sqlite3_errmsg(db));
+            return rc;
+        }
+        ctx->tables[upper(ctx->pendingName)] = v->fields;
+        *out = v.release(); // SQLite owns it until xDisconnect
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        *err = sqlite3_mprintf("%s", e.what());
+        return SQLITE_ERROR;
+    }
+}
+
+int xDisconnect(sqlite3_vtab* v) {
+    std::unique_ptr<DbfVtab> owned(vt(v));
+    return SQLITE_OK;
+}
+
+int xBestIndex(sqlite3_vtab* pv, sqlite3_index_info* info) {
+    DbfVtab* v = vt(pv);
+    struct Pick {
+        int eq = -1, low = -1, high = -1;
+    };
+    std::vector<Pick> picks(v->tags.size());
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.iColumn < 0 || c.iColumn >= int(v->fields.size())) continue;
+        int slot = v->tagOfField[size_t(c.iColumn)];
+        if (slot < 0) continue;
+        if (v->fields[size_t(c.iColumn)].type == dbf::FieldType::Character) {
+            const char* coll = sqlite3_vtab_collation(info, i);
+            if (coll && !sameNoCase(coll, "RTRIM") && !sameNoCase(coll, "BINARY")) continue;
+        }
+        Pick& p = picks[size_t(slot)];
+        switch (c.op) {
+        case SQLITE_INDEX_CONSTRAINT_EQ:
+            if (p.eq < 0) p.eq = i;
+            break;
+        case SQLITE_INDEX_CONSTRAINT_GT:
+        case SQLITE_INDEX_CONSTRAINT_GE:
+            if (p.low < 0) p.low = i;
+            break;
+        case SQLITE_INDEX_CONSTRAINT_LT:
+        case SQLITE_INDEX_CONSTRAINT_LE:
+            if (p.high < 0) p.high = i;
+            break;
+        default:
+            break;
+        }
+    }
+    int best = -1, bestScore = 0;
+    for (size_t s = 0; s < picks.size(); ++s) {
+        const Pick& p = picks[s];
+        int score = p.eq >= 0 ? 3 : (p.low >= 0 && p.high >= 0) ? 2 : (p.low >= 0 || p.high >= 0) ? 1 : 0;
+        if (score > bestScore) {
+            best = int(s);
+            bestScore = score;
+        }
+    }
+    const double n = v->rows + 1;
+    if (best < 0) {
+        info->idxNum = 0;
+        info->estimatedCost = n * 2;
+        info->estimatedRows = sqlite3_int64(n);
+        return SQLITE_OK;
+    }
+    const Pick& p = picks[size_t(best)];
+    int flags = 0;
+    if (p.eq >= 0) {
+        flags = kEq;
+        info->aConstraintUsage[p.eq].argvIndex = 1;
+        info->estimatedRows = sqlite3_int64(std::max(1.0, n / 100));
+    } else {
+        int arg = 1;
+        if (p.low >= 0) {
+            flags |= kLow;
+            info->aConstraintUsage[p.low].argvIndex = arg++;
+        }
+        if (p.high >= 0) {
+            flags |= kHigh;
+            info->aConstraintUsage[p.high].argvIndex = arg++;
+        }
+        info->estimatedRows = sqlite3_int64(std::max(1.0, n / (flags == (kLow | kHigh) ? 8 : 3)));
+    }
+    info->idxNum = (best << 3) | flags;
+    info->estimatedCost = double(info->estimatedRows) + std::log2(n);
+    return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab* pv, sqlite3_vtab_cursor** out) {
+    try {
+        auto c = std::make_unique<DbfCursor>();
+        c->table = vt(pv)->takeTable();
+        *out = c.release(); // SQLite owns it until xClose
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        setError(pv, e.what());
+        return SQLITE_ERROR;
+    }
+}
+
+int xClose(sqlite3_vtab_cursor* pc) {
+    std::unique_ptr<DbfCursor> c(cur(pc));
+    if (c->table) vt(c->pVtab)->idle.push_back(std::move(c->table));
+    return SQLITE_OK;
+}
+
+// The largest and smallest numbers an N or F field of that shape can hold.
+bool numberLimits(const dbf::FieldDef& f, double& lo, double& hi) {
+    int intDigits = f.decimals > 0 ? f.width - f.decimals - 1 : f.width;
+    if (intDigits < 2 || intDigits > 18) return false;
+    double step = std::pow(10.0, -f.decimals);
+    hi = std::pow(10.0, intDigits) - step;
+    lo = -(std::pow(10.0, intDigits - 1) - step);
+    return true;
+}
+
+bool isAscii(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// A constraint value as a key value of the field; false when it does not match the field's
+// kind (SQLite then compares across kinds, which a tag cannot answer).
+bool keyValue(const dbf::FieldDef& f, sqlite3_value* arg, dbf::Value& out) {
+    int t = sqlite3_value_type(arg);
+    switch (f.type) {
+    case dbf::FieldType::Character:
+        if (t != SQLITE_TEXT) return false;
+        out = dbf::Value(std::string(reinterpret_cast<const char*>(sqlite3_value_text(arg)),
+                                     size_t(sqlite3_value_bytes(arg))));
+        return true;
+    case dbf::FieldType::Numeric:
+    case dbf::FieldType::Float:
+        if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) return false;
+        out = dbf::Value(sqlite3_value_double(arg));
+        return true;
+    case dbf::FieldType::Date: {
+        if (t != SQLITE_TEXT) return false;
+        dbf::Date d;
+        if (!parseIsoDate(reinterpret_cast<const char*>(sqlite3_value_text(arg)), d)) return false;
+        out = dbf::Value(d);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Builds the tag range of a plan; false when the plan's values cannot be put in the key.
+bool tagRange(const dbf::FieldDef& f, int flags, int argc, sqlite3_value** argv, dbf::Value& low,
+              dbf::Value& high) {
+    if (flags & kEq) {
+        if (argc < 1 || !keyValue(f, argv[0], low)) return false;
+        high = low;
+        if (f.isNumber()) {
+            double lo, hi;
+            if (!numberLimits(f, lo, hi)) return false;
+            double v = low.toDouble();
+            if (v < lo || v > hi) return false;
+        }
+        return true;
+    }
+    int arg = 0;
+    bool hasLow = flags & kLow, hasHigh = flags & kHigh;
+    if (hasLow && (arg >= argc || !keyValue(f, argv[arg++], low))) return false;
+    if (hasHigh && (arg >= argc || !keyValue(f, argv[arg++], high))) return false;
+    switch (f.type) {
+    case dbf::FieldType::Character:
+        // Tag order is the code page's byte order and SQLite's is UTF-8's; they agree on rows
+        // compared with plain ASCII bounds only.
+        if (!hasLow || !hasHigh) return false;
+        return isAscii(low.toString()) && isAscii(high.toString());
+    case dbf::FieldType::Numeric:
+    case dbf::FieldType::Float: {
+        double lo, hi;
+        if (!numberLimits(f, lo, hi)) return false;
+        double a = hasLow ? low.toDouble() : lo, b = hasHigh ? high.toDouble() : hi;
+        if (a > hi || b < lo) return false;
+        low = dbf::Value(std::max(a, lo));
+        high = dbf::Value(std::min(b, hi));
+        return true;
+    }
+    case dbf::FieldType::Date:
+        if (!hasLow) low = dbf::Value(dbf::Date{1, 1, 1});
+        if (!hasHigh) high = dbf::Value(dbf::Date{9999, 12, 31});
+        return true;
+    default:
+        return false;
+    }
+}
+
+void countRow(DbfCursor* c) {
+    if (!c->table->eof()) g_rowsRead.fetch_add(1, std::memory_order_relaxed);
+}
+
+void startScan(dbf::Table& t) {
+    if (t.hasRange()) t.cancelRange();
+    if (!t.indexName().empty()) t.setIndexName("");
+    t.first();
+}
+
+int xFilter(sqlite3_vtab_cursor* pc, int idxNum, const char*, int argc, sqlite3_value** argv) {
+    DbfCursor* c = cur(pc);
+    DbfVtab* v = vt(c->pVtab);
+    dbf::Table& t = *c->table;
+    try {
+        int flags = idxNum & 7;
+        size_t slot = size_t(idxNum >> 3);
+        dbf::Value low, high;
+        bool keyed = false;
+        if (flags && slot < v->tags.size()) {
+            const auto& tag = v->tags[slot];
+            if (tagRange(v->fields[size_t(tag.field)], flags, argc, argv, low, high)) {
+                try {
+                    if (!sameNoCase(t.indexName(), tag.name)) t.setIndexName(tag.name);
+                    t.setRange({low}, {high});
+                    t.first();
+                    keyed = true;
+                } catch (const dbf::LockError&) {
+                    throw;
+                } catch (const dbf::Error&) {
+                    keyed = false; // the key does not take the value: read it all
+                }
+            }
+        }
+        if (!keyed) startScan(t);
+        countRow(c);
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        setError(c->pVtab, e.what());
+        return SQLITE_ERROR;
+    }
+}
+
+int xNext(sqlite3_vtab_cursor* pc) {
+    DbfCursor* c = cur(pc);
+    try {
+        c->table->next();
+        countRow(c);
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        setError(c->pVtab, e.what());
+        return SQLITE_ERROR;
+    }
+}
+
+int xEof(sqlite3_vtab_cursor* pc) {
+    return cur(pc)->table->eof() ? 1 : 0;
+}
+
+int xColumn(sqlite3_vtab_cursor* pc, sqlite3_context* ctx, int col) {
+    DbfCursor* c = cur(pc);
+    try {
+        dbf::Value val = c->table->value(col);
+        switch (val.kind()) {
+        case dbf::Value::Kind::Null:
+            sqlite3_result_null(ctx);
+            break;
+        case dbf::Value::Kind::Text: {
+            const std::string& s = *val.text();
+            sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case dbf::Value::Kind::Number: {
+            double d = val.toDouble();
+            if (d == std::floor(d) && std::fabs(d) < 9.0e15)
+                sqlite3_result_int64(ctx, sqlite3_int64(d));
+            else
+                sqlite3_result_double(ctx, d);
+            break;
+        }
+        case dbf::Value::Kind::Date: {
+            dbf::Date d = val.toDate();
+            if (d.isNull()) {
+                sqlite3_result_null(ctx);
+            } else {
+                char iso[10];
+                isoDate(d, iso);
+                sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
+            }
+            break;
+        }
+        case dbf::Value::Kind::Bool:
+            sqlite3_result_int(ctx, val.toBool() ? 1 : 0);
+            break;
+        }
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        setError(c->pVtab, e.what());
+        return SQLITE_ERROR;
+    }
+}
+
+int xRowid(sqlite3_vtab_cursor* pc, sqlite3_int64* rowid) {
+    *rowid = cur(pc)->table->recNo();
+    return SQLITE_OK;
+}
+
+sqlite3_module makeModule() {
+    sqlite3_module m{};
+    m.iVersion = 1;
+    m.xCreate = xConnect;
+    m.xConnect = xConnect;
+    m.xBestIndex = xBestIndex;
+    m.xDisconnect = xDisconnect;
+    m.xDestroy = xDisconnect;
+    m.xOpen = xOpen;
+    m.xClose = xClose;
+    m.xFilter = xFilter;
+    m.xNext = xNext;
+    m.xEof = xEof;
+    m.xColumn = xColumn;
+    m.xRowid = xRowid;
+    return m;
+}
+
+const sqlite3_module g_module = makeModule();
+
+// ---- LIKE -----------------------------------------------------------------------------
+
+// Decodes UTF-8 into code points; a malformed byte stands for itself.
+std::u32string codePoints(const unsigned char* s, int n) {
+    std::u32string out;
+    out.reserve(size_t(n));
+    for (int i = 0; i < n;) {
+        unsigned char c = s[i];
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (i + len > n) len = 1;
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (s[i + k] & 0x3f);
+        out += cp;
+        i += len;
+    }
+    return out;
+}
+
+// "%" any run, "_" one character, the escape character makes the next one literal.
+// Case counts, as it did in the original engine.
+bool likeMatch(const std::u32string& p, const std::u32string& s, char32_t esc) {
+    size_t pi = 0, si = 0, starP = std::u32string::npos, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size()) {
+            char32_t pc = p[pi];
+            if (pc == U'%' && pc != esc) {
+                starP = ++pi;
+                starS = si;
+                continue;
+            }
+            bool literal = esc && pc == esc && pi + 1 < p.size();
+            char32_t want = literal ? p[pi + 1] : pc;
+            if ((!literal && pc == U'_') || want == s[si]) {
+                pi += literal ? 2 : 1;
+                ++si;
+                continue;
+            }
+        }
+        if (starP == std::u32string::npos) return false;
+        pi = starP;
+        si = ++starS;
+    }
+    while (pi < p.size() && p[pi] == U'%' && p[pi] != esc)
+        ++pi;
+    return pi == p.size();
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    // like(pattern, text[, escape]) as SQLite calls it for "text LIKE pattern [ESCAPE e]".
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    char32_t esc = 0;
+    if (argc == 3) {
+        auto e = codePoints(sqlite3_value_text(argv[2]), sqlite3_value_bytes(argv[2]));
+        if (e.size() != 1)
+            return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+        esc = e[0];
+    }
+    const unsigned char* pat = sqlite3_value_text(argv[0]);
+    int patLen = sqlite3_value_bytes(argv[0]);
+    const unsigned char* txt = sqlite3_value_text(argv[1]);
+    int txtLen = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(ctx, likeMatch(codePoints(pat, patLen), codePoints(txt, txtLen), esc) ? 1 : 0);
+}
+
+} // namespace
+
+// ---- the connection ---------------------------------------------------------------------
+
+Connection::Connection(std::string directory)
+    : dir_(std::move(directory)), ctx_(std::make_unique<Context>()) {
+    ctx_->dir = dir_;
+    // A connection serves one statement run on one thread: no locking inside SQLite.
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw Error("SQL: cannot start the SQL engine: " + msg);
+    }
+    int rc = sqlite3_create_module_v2(db_, "dbf", &g_module, ctx_.get(), nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db_, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        likeFunction, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db_, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        likeFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        throw Error("SQL: cannot start the SQL engine: " + msg);
+    }
+}
+
+Connection::~Connection() {
+    sqlite3_close(db_);
+}
+
+void Connection::fail(const std::string& statement, const std::string& what) const {
+    throw Error("SQL error in \"" + compactStatement(statement) + "\": " + what);
+}
+
+Statement Connection::prepare(const std::string& text) {
+    static const std::string kNoTable = "no such table: ";
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, text.c_str(), int(text.size()), &raw, &tail);
+        Statement stmt(raw);
+        if (rc == SQLITE_OK) {
+            if (!stmt) fail(text, "empty statement");
+            for (const char* p = tail; p && *p; ++p)
+                if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';')
+                    fail(text, "only one statement can run at a time");
+            return stmt;
+        }
+        std::string msg = sqlite3_errmsg(db_);
+        if (msg.compare(0, kNoTable.size(), kNoTable) != 0) fail(text, msg);
+        std::string name = msg.substr(kNoTable.size());
+        std::string file = tableFileName(name);
+        if (file.empty() || ctx_->tables.count(upper(name)) || !dbf::Table::exists(dir_, file))
+            fail(text, msg + " (no file " + (file.empty() ? name : file) + " in " + dir_ + ")");
+        ctx_->pendingName = name;
+        ctx_->pendingFile = file;
+        std::string create = "CREATE VIRTUAL TABLE " + quoteIdentifier(name) + " USING dbf";
+        char* err = nullptr;
+        if (sqlite3_exec(db_, create.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string why = err ? err : sqlite3_errmsg(db_);
+            sqlite3_free(err);
+            fail(text, "table " + name + ": " + why);
+        }
+    }
+    fail(text, "too many tables");
+}
+
+const std::vector<dbf::FieldDef>* Connection::tableFields(std::string_view tableName) const {
+    auto it = ctx_->tables.find(upper(tableName));
+    return it == ctx_->tables.end() ? nullptr : &it->second;
+}
+
+const dbf::FieldDef* Connection::findField(std::string_view fieldName) const {
+    std::string u = upper(fieldName);
+    for (const auto& [name, fields] : ctx_->tables)
+        for (const auto& f : fields)
+            if (upper(f.name) == u) return &f;
+    return nullptr;
+}
+
+} // namespace detail
+} // namespace sql

@@ -1,0 +1,88 @@
+// A local SQL query over the dBase tables of one directory.
+//
+// The statement is held as lines, the way the class library's SQL string list held it; tables are
+// named by file ("alba.dbf" in double quotes) or bare (clients), without regard to case. Values
+// reach the statement only through named parameters (":data"), never pasted into its text.
+// open() runs a SELECT and keeps its rows as a read-only snapshot with the field access of a
+// table; execSql() runs a statement that returns no rows (CREATE TABLE).
+//
+//     sql::Query q(dir);
+//     q.addSql("select * from \"alba.dbf\" where Nnumfra = 0 and datfra<= :data");
+//     q.addSql("order by ncodicl, datfra ");
+//     q.setParam("data", dbf::Date{1999, 1, 31});
+//     q.open();
+//     for (q.first(); !q.eof(); q.next()) ... q.asInteger("NNUMA") ...
+#pragma once
+
+#include "error.h"
+
+#include "dbf/dataset.h"
+#include "dbf/memory_dataset.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sql {
+
+class Query : public dbf::Dataset {
+public:
+    Query() = default;
+    explicit Query(std::string directory) : dir_(std::move(directory)) {}
+    ~Query() override = default;
+
+    // The directory whose tables the statement reads (and where CREATE TABLE writes).
+    void setDirectory(std::string directory);
+    const std::string& directory() const { return dir_; }
+
+    // The statement's lines; changing them closes the query.
+    void clearSql();
+    void addSql(std::string_view line);
+    void setSql(std::string_view text); // replaces every line; the text may hold line breaks
+    const std::vector<std::string>& sqlLines() const { return lines_; }
+    std::string sqlText() const; // the lines joined by line breaks
+
+    // Parameter values by name (":data" or "data", without regard to case): numbers, texts, dates
+    // (a null date binds as NULL) and Value() for NULL. Kept across close() and re-open.
+    void setParam(std::string_view name, dbf::Value value);
+    dbf::Value param(std::string_view name) const;
+    void clearParams() { params_.clear(); }
+
+    // Checks the statement (syntax, tables, columns) without reading rows; returns the names of
+    // its parameters in order, upper case and without ":".
+    std::vector<std::string> prepare();
+
+    void open();
+    void close();
+    // Runs a statement that returns no rows: CREATE TABLE makes a new dBase table in the
+    // directory (an existing file is an error, never replaced). A SELECT is run and dropped.
+    void execSql();
+
+    // dbf::Dataset over the snapshot. The rows do not move when the tables change afterwards.
+    std::string name() const override { return sqlText(); }
+    bool isOpen() const override { return result_ != nullptr; }
+    const std::vector<dbf::FieldDef>& fields() const override;
+    void first() override { rows().first(); }
+    void last() override { rows().last(); }
+    void next() override { rows().next(); }
+    void prior() override { rows().prior(); }
+    bool eof() const override { return result_ ? result_->eof() : true; }
+    bool bof() const override { return result_ ? result_->bof() : true; }
+    long recordCount() const override { return result_ ? result_->recordCount() : 0; }
+    dbf::Value value(int field) const override { return rows().value(field); }
+    using Dataset::value;
+    Bookmark bookmark() const override { return rows().bookmark(); }
+    void gotoBookmark(Bookmark b) override { rows().gotoBookmark(b); }
+
+private:
+    dbf::MemoryDataset& rows() const;
+
+    std::string dir_;
+    std::vector<std::string> lines_;
+    std::vector<std::pair<std::string, dbf::Value>> params_; // upper-case names
+    std::unique_ptr<dbf::MemoryDataset> result_;
+};
+
+} // namespace sql

@@ -1,0 +1,185 @@
+// Batch moves: appending another file's rows by field name with a problem table, and copying a
+// table or a query result into a new table.
+#include "fixture.h"
+
+#include "sql/batch_move.h"
+#include "sql/query.h"
+
+#include <gtest/gtest.h>
+
+using namespace sqltest;
+
+namespace {
+
+class Moves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(std::filesystem::path(src.path()) / "dbgen");
+        srcDir = src.path() + "/dbgen";
+        // The source has a field the destination lacks (NOTA) and wider amounts.
+        makeTable(srcDir, "NUMGEN.DBF", {C("CTAULA", 11), N("NNUM", 10), C("NOTA", 5)},
+                  {{"FRES.DBF", 100, "a"},
+                   {"COMPRES.DBF", 1234567, "b"},
+                   {"TIVA.DBF", 7, "c"},
+                   {"PLAN.DBF", 99999999, "d"},
+                   {"ALBA.DBF", 3, "e"}});
+        makeTable(dst.path(), "NUMERA.DBF", {C("CTAULA", 11), N("NNUM", 5), N("NEXTRA", 3)},
+                  {{"CLIENTS.DBF", 1, 9}});
+    }
+
+    TempDir src, dst;
+    std::string srcDir;
+};
+
+TEST_F(Moves, AppendTakesTheRowsThatConvertAndCountsTheOthers) {
+    sql::Query q(srcDir);
+    q.addSql("select * from \"NUMGEN.DBF\" ");
+    q.open();
+    dbf::Table numera;
+    numera.open(dst.path(), "NUMERA.DBF");
+
+    sql::BatchMove move(q, numera);
+    move.execute();
+    EXPECT_EQ(move.movedCount(), 3);
+    EXPECT_EQ(move.problemCount(), 2);
+
+    numera.refresh();
+    EXPECT_EQ(column(numera, "CTAULA"),
+              (std::vector<std::string>{"CLIENTS.DBF", "FRES.DBF", "TIVA.DBF", "ALBA.DBF"}));
+    EXPECT_EQ(integers(numera, "NNUM"), (std::vector<long long>{1, 100, 7, 3}));
+
+    // The rejected rows, whole, in "problem.dbf" beside the destination.
+    ASSERT_TRUE(dbf::Table::exists(dst.path(), "problem.dbf"));
+    EXPECT_FALSE(dbf::Table::exists(srcDir, "problem.dbf"));
+    dbf::Table problem;
+    problem.open(dst.path(), "problem.dbf");
+    EXPECT_EQ(integers(problem, "NNUM"), (std::vector<long long>{1234567, 99999999}));
+    EXPECT_EQ(column(problem, "NOTA"), (std::vector<std::string>{"b", "d"}));
+}
+
+TEST_F(Moves, AmountsThatAreNotNumbersAreProblems) {
+    makeTable(srcDir, "AMOUNTS.DBF", {C("CTAULA", 11), C("NNUM", 8)},
+              {{"A.DBF", "12"}, {"B.DBF", "abc"}, {"C.DBF", "1,2,3"}, {"D.DBF", "7"}});
+    sql::Query q(srcDir);
+    q.setSql("select * from amounts");
+    q.open();
+    dbf::Table numera;
+    numera.open(dst.path(), "NUMERA.DBF");
+    sql::BatchMove move(q, numera);
+    move.execute();
+    EXPECT_EQ(move.movedCount(), 2);
+    EXPECT_EQ(move.problemCount(), 2);
+    numera.refresh();
+    EXPECT_EQ(integers(numera, "NNUM"), (std::vector<long long>{1, 12, 7}));
+    dbf::Table problem;
+    problem.open(dst.path(), "problem.dbf");
+    EXPECT_EQ(column(problem, "NNUM"), (std::vector<std::string>{"abc", "1,2,3"}));
+}
+
+TEST_F(Moves, AppendWithAConditionAndPaddedText) {
+    sql::Query q(srcDir);
+    q.addSql("select * from \"NUMGEN.DBF\" ");
+    q.addSql(" where CTAULA ='TIVA.DBF   '");
+    q.open();
+    dbf::Table numera;
+    numera.open(dst.path(), "NUMERA.DBF");
+    sql::BatchMove move(q, numera);
+    move.execute();
+    EXPECT_EQ(move.movedCount(), 1);
+    EXPECT_EQ(move.problemCount(), 0);
+    EXPECT_FALSE(dbf::Table::exists(dst.path(), "problem.dbf"));
+    numera.refresh();
+    EXPECT_EQ(column(numera, "CTAULA"), (std::vector<std::string>{"CLIENTS.DBF", "TIVA.DBF"}));
+}
+
+TEST_F(Moves, AppendWithoutACommonFieldWritesNothing) {
+    makeTable(dst.path(), "OTHER.DBF", {C("X", 3)}, {});
+    sql::Query q(srcDir);
+    q.setSql("select * from \"NUMGEN.DBF\" ");
+    q.open();
+    dbf::Table other;
+    other.open(dst.path(), "OTHER.DBF");
+    sql::BatchMove move(q, other);
+    EXPECT_THROW(move.execute(), sql::Error);
+    other.refresh();
+    EXPECT_EQ(other.recordCount(), 0);
+    EXPECT_FALSE(dbf::Table::exists(dst.path(), "problem.dbf"));
+
+    sql::BatchMove named(q, other);
+    named.addMapping("X=NOPE");
+    EXPECT_THROW(named.execute(), sql::Error);
+    named.clearMappings();
+    named.addMapping("X=NOTA");
+    named.execute();
+    EXPECT_EQ(named.movedCount(), 5);
+}
+
+TEST_F(Moves, AppendOfATableToItselfIsRefused) {
+    dbf::Table source, numera;
+    source.open(dst.path(), "numera.dbf");
+    numera.open(dst.path(), "NUMERA.DBF");
+    sql::BatchMove move(source, numera);
+    EXPECT_THROW(move.execute(), sql::Error);
+    numera.refresh();
+    EXPECT_EQ(numera.recordCount(), 1);
+}
+
+TEST_F(Moves, CopyMakesATableWithTheSourceFieldsAndRows) {
+    // A query with its where and order-by clause, copied into a new table elsewhere.
+    sql::Query q(srcDir);
+    q.addSql(" select * from \"NUMGEN.DBF\" ");
+    q.addSql("where NNUM < 1000 order by NNUM desc");
+    q.open();
+    sql::BatchMove move(q, dst.path(), "COPIA.DBF");
+    move.execute();
+    EXPECT_EQ(move.movedCount(), 3);
+
+    dbf::Table copy;
+    copy.open(dst.path(), "COPIA.DBF");
+    ASSERT_EQ(copy.fields().size(), 3u);
+    EXPECT_EQ(copy.fields()[1].name, "NNUM");
+    EXPECT_EQ(copy.fields()[1].type, dbf::FieldType::Numeric);
+    EXPECT_EQ(copy.fields()[1].width, 10);
+    EXPECT_EQ(copy.fields()[2].width, 5);
+    EXPECT_EQ(integers(copy, "NNUM"), (std::vector<long long>{100, 7, 3}));
+}
+
+TEST_F(Moves, CopyOfATableReplacesAnOldCopyWhole) {
+    makeTable(dst.path(), "copia.dbf", {C("OLD", 2)}, {{"x"}, {"y"}, {"z"}});
+    dbf::Table source;
+    source.open(srcDir, "NUMGEN.DBF");
+    sql::BatchMove move(source, dst.path(), "COPIA.DBF");
+    move.execute();
+    EXPECT_EQ(move.movedCount(), 5);
+
+    dbf::Table copy;
+    copy.open(dst.path(), "COPIA.DBF");
+    EXPECT_EQ(copy.fields()[0].name, "CTAULA");
+    EXPECT_EQ(copy.recordCount(), 5);
+    // One table file only: the old one was replaced, not kept beside the new one.
+    int tables = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dst.path()))
+        if (dbf::equalsNoCase(e.path().filename().string(), "copia.dbf")) ++tables;
+    EXPECT_EQ(tables, 1);
+}
+
+TEST_F(Moves, CopyOntoATableInUseChangesNothing) {
+    makeTable(dst.path(), "BUSY.DBF", {C("OLD", 2)}, {{"x"}});
+    dbf::Table holder;
+    holder.open(dst.path(), "BUSY.DBF");
+    dbf::Table source;
+    source.open(srcDir, "NUMGEN.DBF");
+    sql::BatchMove move(source, dst.path(), "BUSY.DBF");
+    EXPECT_THROW(move.execute(), dbf::Error);
+    holder.close();
+    dbf::Table busy;
+    busy.open(dst.path(), "BUSY.DBF");
+    EXPECT_EQ(busy.fields()[0].name, "OLD");
+    EXPECT_EQ(busy.recordCount(), 1);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dst.path()))
+        ++files;
+    EXPECT_EQ(files, 2); // NUMERA.DBF and BUSY.DBF, no leftover
+}
+
+} // namespace
