@@ -105,8 +105,12 @@ void TPasswordDlg::OKBtnClick() {
     G().IdUsuari = std::int16_t(users.asInteger("NIDINTERN"));
     users.edit();
     users.setValue("CACTIU", "S");
-    // A plain password of older data is replaced by its hash at its first login.
-    if (!EsHashContrasenya(guardada)) users.setValue("CPASS", s(HashContrasenya(EdPass->Text())));
+    // A plain password of older data is replaced by its hash at its first login, when the column
+    // can hold it: a table still at the old width keeps the plain value rather than refuse the login.
+    if (!EsHashContrasenya(guardada)) {
+        const std::string hash = s(HashContrasenya(EdPass->Text()));
+        if (users.fields()[size_t(users.fieldNo("CPASS"))].width >= int(hash.size())) users.setValue("CPASS", hash);
+    }
     users.post();
     setModalResult(ui::mrOk);
 }

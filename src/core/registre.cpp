@@ -2,6 +2,7 @@
 
 #include "core/arxius.h"
 #include "core/cataleg.h"
+#include "core/cfg.h"
 #include "core/dialegs.h"
 #include "core/globals.h"
 #include "core/ordres.h"
@@ -21,6 +22,14 @@ void RegistraOrdresCore() {
         gauge.Show();
         gauge.FormActivate();
         gauge.Close();
+    });
+    RegistraOrdre("Preferencies", [] {
+        TFrmCFG cfg;
+        cfg.ShowModal();
+    });
+    RegistraOrdre("Numeracions1", [] {
+        TFrmNumera numera;
+        numera.ShowModal();
     });
     RegistraOrdre("RecalcularEstoc1", [] {
         TFrmGauge gauge;

@@ -479,7 +479,7 @@ void MdxFile::unlock() {
 }
 
 void MdxFile::beginRead() {
-    if (cacheValid_) return;
+    if (cacheValid_ && counter() == version_) return;
     lock(false);
     const std::uint64_t c = counter();
     if (!cacheValid_ || c != version_) reload(c);
@@ -559,7 +559,7 @@ MdxFile::Block& MdxFile::block(std::uint32_t page) {
     if (lockDepth_ == 0) {
         lock(false); // released by the reading operation that asked
         const std::uint64_t c = counter();
-        if (c != version_ && false) {
+        if (c != version_) {
             reload(c);
             throw Restart{};
         }

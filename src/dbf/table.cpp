@@ -2,6 +2,7 @@
 #include "table.h"
 
 #include "fileio.h"
+#include "mdx.h"
 #include "table_impl.h"
 
 #include <algorithm>
@@ -306,7 +307,9 @@ void readHeader(Table::Impl& t) {
                     " is shorter than its fields");
     const std::uint64_t need =
         std::uint64_t(headerLength) + std::uint64_t(count) * std::uint64_t(recordLength);
-    if (need > size)
+    // An appender extends the file before it raises the count, so the size taken after the count
+    // was read always holds the records counted.
+    if (need > size && need > fileSizeOf(t.fd))
         throw Error(t.name + ": the record count " + std::to_string(count) +
                     " is larger than the file holds");
 
@@ -982,8 +985,21 @@ void Table::emptyTable() {
     t.map.map(t.fd, fileSizeOf(t.fd), !t.readOnly);
     if (t.memo.isOpen()) t.memo.truncateAll();
     t.clearPosition();
-    indexRebuildAll();
+    rebuildIndexOrDrop();
     first();
+}
+
+void Table::rebuildIndexOrDrop() {
+    try {
+        indexRebuildAll();
+    } catch (...) {
+        // The old index points at record numbers that have changed: no index beats a wrong one.
+        try {
+            deleteIndexFile();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void Table::pack() {
@@ -1080,7 +1096,7 @@ void Table::pack() {
     t.map.map(t.fd, fileSizeOf(t.fd), !t.readOnly);
     if (t.memo.isOpen()) t.memo.open(t.memoPath, memoFormatOf(t.version), t.name, true);
     t.clearPosition();
-    indexRebuildAll();
+    rebuildIndexOrDrop();
     first();
 }
 
@@ -1123,7 +1139,7 @@ void Table::createTable(const std::string& dir, const std::string& file,
     Impl probe;
     probe.path = target;
     const std::string memoPath = probe.siblingPath("dbt");
-    const std::string mdxPath = probe.siblingPath("mdx");
+    const std::string mdxPath = probe.siblingPath(productionIndexExtension(target));
     if (memo) {
         TempFile dbt(tdir, stem);
         MemoFile::create(dbt.path(), stem);

@@ -129,6 +129,7 @@ private:
     void indexOnUpdate(long recno, const std::uint8_t* oldRecord, const std::uint8_t* newRecord);
     void indexOnDelete(long recno, const std::uint8_t* record);
     void indexRebuildAll();  // after pack/emptyTable
+    void rebuildIndexOrDrop();
     bool indexActive() const;
     // Ordered navigation by the active tag; each returns the record number reached, 0 for none.
     long indexFirst();

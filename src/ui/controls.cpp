@@ -99,6 +99,12 @@ bool KeyEvents::dispatch(QKeyEvent* e, QString& text) {
     return true;
 }
 
+bool FocusEvents::entering(const QFocusEvent* e) {
+    const bool first = !everFocused_;
+    everFocused_ = true;
+    return counts(e->reason()) || (first && e->reason() == Qt::ActiveWindowFocusReason);
+}
+
 bool FocusEvents::counts(Qt::FocusReason r) {
     return r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason ||
            r == Qt::ShortcutFocusReason || r == Qt::OtherFocusReason;
@@ -129,7 +135,7 @@ void Button::keyPressEvent(QKeyEvent* e) {
 
 void Button::focusInEvent(QFocusEvent* e) {
     QPushButton::focusInEvent(e);
-    if (counts(e->reason()) && OnEnter) Protect(OnEnter);
+    if (entering(e) && OnEnter) Protect(OnEnter);
 }
 
 void Button::focusOutEvent(QFocusEvent* e) {
@@ -457,13 +463,11 @@ bool Edit::Leaving() {
 
 void Edit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
-    const Qt::FocusReason r = e->reason();
-    if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) {
-        oldValue_ = EditText();
-        // Entering by the keyboard or from code selects the whole text, so typing replaces it.
-        if (r != Qt::MouseFocusReason) selectAll();
-    }
-    if (counts(e->reason()) && OnEnter) Protect(OnEnter);
+    if (!entering(e)) return;
+    oldValue_ = EditText();
+    // Entering by the keyboard or from code selects the whole text, so typing replaces it.
+    if (e->reason() != Qt::MouseFocusReason) selectAll();
+    if (OnEnter) Protect(OnEnter);
 }
 
 void Edit::focusOutEvent(QFocusEvent* e) {
@@ -557,7 +561,7 @@ bool Memo::Leaving() { return true; }
 
 void Memo::focusInEvent(QFocusEvent* e) {
     QPlainTextEdit::focusInEvent(e);
-    if (counts(e->reason()) && OnEnter) Protect(OnEnter);
+    if (entering(e) && OnEnter) Protect(OnEnter);
 }
 
 void Memo::focusOutEvent(QFocusEvent* e) {
@@ -583,7 +587,7 @@ void CheckBox::keyPressEvent(QKeyEvent* e) {
 
 void CheckBox::focusInEvent(QFocusEvent* e) {
     QCheckBox::focusInEvent(e);
-    if (counts(e->reason()) && OnEnter) Protect(OnEnter);
+    if (entering(e) && OnEnter) Protect(OnEnter);
 }
 
 void CheckBox::focusOutEvent(QFocusEvent* e) {
@@ -689,9 +693,6 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
         if (OnChange) Protect(OnChange);
         if (OnClick) Protect(OnClick);
     });
-    connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (!view()->isVisible()) lastIndex_ = i;
-    });
 }
 
 void ComboBox::setStyle(ComboStyle s) {
@@ -752,7 +753,7 @@ void ComboBox::keyPressEvent(QKeyEvent* e) {
 
 void ComboBox::focusInEvent(QFocusEvent* e) {
     QComboBox::focusInEvent(e);
-    if (counts(e->reason()) && OnEnter) Protect(OnEnter);
+    if (entering(e) && OnEnter) Protect(OnEnter);
 }
 
 void ComboBox::focusOutEvent(QFocusEvent* e) {
@@ -800,7 +801,7 @@ void ListBox::keyPressEvent(QKeyEvent* e) {
 
 void ListBox::focusInEvent(QFocusEvent* e) {
     QListWidget::focusInEvent(e);
-    if (counts(e->reason()) && OnEnter) Protect(OnEnter);
+    if (entering(e) && OnEnter) Protect(OnEnter);
 }
 
 void ListBox::focusOutEvent(QFocusEvent* e) {
@@ -841,7 +842,7 @@ SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {
 
 void SpinEdit::focusInEvent(QFocusEvent* e) {
     QSpinBox::focusInEvent(e);
-    if (counts(e->reason()) && OnEnter) Protect(OnEnter);
+    if (entering(e) && OnEnter) Protect(OnEnter);
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent* e) {
@@ -998,7 +999,7 @@ void StringGrid::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void StringGrid::focusInEvent(QFocusEvent* e) {
     QTableWidget::focusInEvent(e);
-    if (counts(e->reason()) && OnEnter) Protect(OnEnter);
+    if (entering(e) && OnEnter) Protect(OnEnter);
 }
 
 void StringGrid::focusOutEvent(QFocusEvent* e) {

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -91,6 +92,12 @@ struct FocusEvents {
     std::function<void()> OnEnter;
     std::function<void()> OnExit;
     static bool counts(Qt::FocusReason r);
+    // A focus-in that enters the control: a move inside the window, or the window's first focus
+    // when it is shown.
+    bool entering(const QFocusEvent* e);
+
+private:
+    bool everFocused_ = false;
 };
 
 class Button : public QPushButton, public KeyEvents, public FocusEvents {
@@ -362,7 +369,10 @@ public:
     QStringList Items() const;
     void setItems(const QStringList& items);
     int ItemIndex() const { return currentIndex(); }
-    void setItemIndex(int i) { setCurrentIndex(i); }
+    void setItemIndex(int i) {
+        setCurrentIndex(i);
+        lastIndex_ = currentIndex();
+    }
     QString Text() const;
     void setText(const QString& t);  // selects the item with that text, or shows it when editable
     void setMaxLength(int n);

@@ -68,9 +68,11 @@ void DBEdit::UserChanged() {
 
 void DBEdit::focusInEvent(QFocusEvent* e) {
     Edit::focusInEvent(e);
-    if (!link_.IsModified() && e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) {
+    // Entering shows the edit text of the field (the display text may differ).
+    if (!link_.IsModified() && e->reason() != Qt::PopupFocusReason) {
+        const bool all = selectedText() == EditText();
         load();
-        selectAll();
+        if (all) selectAll();
     }
 }
 

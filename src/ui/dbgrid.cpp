@@ -492,6 +492,22 @@ public:
     }
     mutable QPointer<QWidget> editor_;
 
+protected:
+    // Enter hands the cell to the field at once (the default does it later, after the key has
+    // gone on to the grid).
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && qobject_cast<QWidget*>(o)) {
+                auto* w = static_cast<QWidget*>(o);
+                emit commitData(w);
+                emit closeEditor(w, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
+
 private:
     DBGrid* g_;
 };
@@ -630,7 +646,7 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void DBGrid::focusInEvent(QFocusEvent* e) {
     QTableView::focusInEvent(e);
-    if (counts(e->reason()) && OnEnter) Protect(OnEnter);
+    if (entering(e) && OnEnter) Protect(OnEnter);
 }
 
 void DBGrid::focusOutEvent(QFocusEvent* e) {

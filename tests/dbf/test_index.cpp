@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -453,13 +453,14 @@ TEST_F(IndexTest, AReaderInAnotherProcessSeesOrderedTagsWhileOneWrites) {
                     prev = v;
                 }
                 char c;
-                if (walk > 20 && ::read(done[0], &c, 1) == 0) break;  // the writer has finished
+                if (walk > 20 && ::read(done[0], &c, 1) == 0) break; // the writer has finished
             }
             // Once the writer is done, this process's tags show every row it left.
             for (const char* tag : {"SEQ", "NAME"}) {
                 t.setIndexName(tag);
                 long n = 0;
-                for (t.first(); !t.eof(); t.next()) ++n;
+                for (t.first(); !t.eof(); t.next())
+                    ++n;
                 if (n != t.recordCount()) throw std::runtime_error(std::string("stale tag ") + tag);
             }
         } catch (const std::exception& e) {
@@ -470,7 +471,7 @@ TEST_F(IndexTest, AReaderInAnotherProcessSeesOrderedTagsWhileOneWrites) {
     }
     ::close(done[0]);
     char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);  // the reader is open before the first row comes
+    ASSERT_EQ(::read(ready[0], &c, 1), 1); // the reader is open before the first row comes
     {
         Table t;
         t.open(dir.path(), "LOG.DBF");

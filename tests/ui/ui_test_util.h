@@ -197,6 +197,29 @@ private:
     dbf::Values buffer_;
 };
 
+// A second cursor object on the same in-memory table (a record form's own table on the list's file).
+class SharedCursor : public ui::Cursor {
+public:
+    explicit SharedCursor(MemoryTable& t) : t_(t) {}
+    dbf::Dataset& rows() override { return t_; }
+    bool canModify() const override { return true; }
+    void append() override { t_.append(); }
+    void edit() override { t_.edit(); }
+    void post() override { t_.post(); }
+    void cancel() override { t_.cancel(); }
+    void deleteRecord() override { t_.deleteRecord(); }
+    void setValue(int f, const dbf::Value& v) override { t_.setValue(f, v); }
+    std::string indexName() const override { return t_.indexName(); }
+    void setIndexName(const std::string& tag) override { t_.setIndexName(tag); }
+    std::vector<std::string> indexFields() const override { return t_.indexFields(); }
+    bool findKey(const dbf::Values& k) override { return t_.findKey(k); }
+    void findNearest(const dbf::Values& k) override { t_.findNearest(k); }
+
+private:
+    MemoryTable& t_;
+};
+inline std::unique_ptr<ui::Cursor> share(MemoryTable& t) { return std::make_unique<SharedCursor>(t); }
+
 // A large read-only dataset whose rows are made up from their number: nothing is stored, and every
 // move and value read is counted.
 class CountingDataset : public dbf::Dataset {
