@@ -17,13 +17,14 @@ namespace {
 constexpr long kRows = 100000;
 
 // The fixture table, built once: CLIENTS.DBF with a numeric tag in an order unlike the physical one.
-const QString& tableDir() {
+QString tableDir() {
     static QTemporaryDir dir;
     static bool made = false;
     if (!made) {
         const std::string d = dir.path().toStdString();
         dbf::Table::createTable(d, "CLIENTS.DBF",
-                                {{"NCODICL", dbf::FieldType::Numeric, 7, 0}, {"CNOM", dbf::FieldType::Character, 30, 0},
+                                {{"NCODICL", dbf::FieldType::Numeric, 7, 0},
+                                 {"CNOM", dbf::FieldType::Character, 30, 0},
                                  {"CPOBLA", dbf::FieldType::Character, 20, 0}});
         dbf::Table t;
         t.open(d, "CLIENTS.DBF", dbf::OpenMode::Exclusive);
@@ -55,17 +56,20 @@ void BM_OpenGridAndScrollToEnd(benchmark::State& state) {
         grid.setDataSource(&source);
         auto* m = grid.model();
         // The first screen, then the last one as Ctrl+End shows it.
-        for (int r = 0; r < 30; ++r) benchmark::DoNotOptimize(m->index(r, 1).data());
+        for (int r = 0; r < 30; ++r)
+            benchmark::DoNotOptimize(m->index(r, 1).data());
         grid.setCurrentIndex(m->index(m->rowCount() - 1, 0));
-        for (int r = m->rowCount() - 30; r < m->rowCount(); ++r) benchmark::DoNotOptimize(m->index(r, 1).data());
-        if (table.FieldByName("NCODICL").AsInteger() != (state.range(0) ? kRows : (kRows - 1) * 7919 % kRows + 1))
+        for (int r = m->rowCount() - 30; r < m->rowCount(); ++r)
+            benchmark::DoNotOptimize(m->index(r, 1).data());
+        if (table.FieldByName("NCODICL").AsInteger() !=
+            (state.range(0) ? kRows : (kRows - 1) * 7919 % kRows + 1))
             state.SkipWithError("the data set is not on the last row");
     }
     state.SetLabel(state.range(0) ? "tag order" : "physical order");
 }
 BENCHMARK(BM_OpenGridAndScrollToEnd)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

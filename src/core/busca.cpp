@@ -299,7 +299,7 @@ void TFrmBusca::FormShow() {
     ui::Protect([&] {
         CbOrdre->setItemIndex(OrdreInicial);
         setIndex(OrdreInicial);
-        if (posicio.isEmpty()) t->First();
+
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/cfg.h"
 
+#include "core/configuracio.h"
 #include "core/dialegs.h"
 #include "core/globals.h"
 #include "ui/exceptions.h"
@@ -8,22 +9,9 @@
 #include <QApplication>
 #include <QGroupBox>
 
-#include <charconv>
 
 namespace core {
 
-namespace {
-QString textReal(double value) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return QString::fromLatin1(buf, int(r.ptr - buf)).replace('.', ui::Formats().DecimalSeparator);
-}
-QString textReal(float value) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return QString::fromLatin1(buf, int(r.ptr - buf)).replace('.', ui::Formats().DecimalSeparator);
-}
-}  // namespace
 
 TFrmCFG::TFrmCFG(QWidget* parent) : ui::Form(parent) {
     setObjectName("FrmCFG");
@@ -63,10 +51,10 @@ void TFrmCFG::FormShow() {
     ChkPass->setEnabled(g.NivellUsuari == 0);
     RGIdioma->setItemIndex(g.Idioma == "E" ? 1 : 0);
     ChkEmpiniul->setChecked(g.UltimaComInicial);
-    EdIRPF->setText(textReal(g.PercentIRPF));
+    EdIRPF->setText(TextReal(g.PercentIRPF));
     EdTIVA->setText(QString::number(g.IvaCompresDefecte));
     ChkLprevisF->setChecked(g.PrevisualitzarFactures);
-    EdEuro->setText(textReal(g.CanviEuro));
+    EdEuro->setText(TextReal(g.CanviEuro));
     ChkSons->setChecked(g.SonsActius);
 }
 

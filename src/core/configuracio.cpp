@@ -15,25 +15,23 @@ namespace {
 bool siNo(const QString& text) { return text.toUpper() == QLatin1String("SI"); }
 QString siNo(bool value) { return value ? QStringLiteral("Si") : QStringLiteral("No"); }
 
-// The shortest text that reads back as the same single-precision value, with the separator in use.
-QString textReal(float value) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    QString s = QString::fromLatin1(buf, int(r.ptr - buf));
-    return s.replace(QLatin1Char('.'), ui::Formats().DecimalSeparator);
-}
-QString textReal(double value) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    QString s = QString::fromLatin1(buf, int(r.ptr - buf));
-    return s.replace(QLatin1Char('.'), ui::Formats().DecimalSeparator);
-}
-
 // Characters 5 to 7 of the [386EN] text carry the variant; the rest is padding.
 const QString kPrefixVariant = QStringLiteral("K386");
 const QString kSufixVariant = QStringLiteral("EN0000");
 
 }  // namespace
+
+namespace {
+template <class T>
+QString shortest(T value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return QString::fromLatin1(buf, int(r.ptr - buf)).replace(QLatin1Char('.'), ui::Formats().DecimalSeparator);
+}
+}  // namespace
+
+QString TextReal(double value) { return shortest(value); }
+QString TextReal(float value) { return shortest(value); }
 
 QString CamiConfiguracio() { return G().DirPrograma.str() + G().NomArxiuIni.str(); }
 
@@ -78,9 +76,9 @@ void GravaConfiguracio() {
                     kPrefixVariant + OmpleZeros(QString::number(g.CodiVariant), 3) + kSufixVariant);
     ini.WriteString("Seguretat", "Password", siNo(g.DemanaContrasenya));
     ini.WriteString("Factures", "Previsualitzar", siNo(g.PrevisualitzarFactures));
-    ini.WriteString("IRPF", "Actual", textReal(g.PercentIRPF));
+    ini.WriteString("IRPF", "Actual", TextReal(g.PercentIRPF));
     ini.WriteString("IVASOPDEF", "Actual", QString::number(g.IvaCompresDefecte));
-    ini.WriteString("EURO", "Valor", textReal(g.CanviEuro));
+    ini.WriteString("EURO", "Valor", TextReal(g.CanviEuro));
     ini.WriteString("Idioma", "Idioma", g.Idioma.str().toUpper());
     ini.WriteString("General", "Sons", siNo(g.SonsActius));
     ini.WriteString("Versio", "Exe", g.VersioPrograma.str().toUpper());

@@ -14,4 +14,10 @@ void GravaConfiguracio();
 // The path of the settings file: DirPrograma + NomArxiuIni.
 QString CamiConfiguracio();
 
+// A real as its shortest decimal text, with the decimal separator in use (the settings file and
+// the preferences window show reals this way). The float form is the shortest that reads back as
+// the same single-precision value.
+QString TextReal(double value);
+QString TextReal(float value);
+
 }  // namespace core

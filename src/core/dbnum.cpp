@@ -93,7 +93,12 @@ void TDBNum::setNegativeColor(const QColor& c) {
 void TDBNum::setMaxLength(int n) {
     maxLength_ = std::max(0, n);
     // The display of a number may be longer than what can be typed (thousand separators).
-    ui::DBEdit::setMaxLength(isNumeric() ? 0 : maxLength_);
+    limitEdit(isNumeric() ? 0 : maxLength_);
+}
+
+// Changing the line's limit re-sets its text and loses the selection: only when it changes.
+void TDBNum::limitEdit(int n) {
+    if (ui::DBEdit::MaxLength() != n) ui::DBEdit::setMaxLength(n);
 }
 
 void TDBNum::showNumber(const QString& text) {
@@ -126,7 +131,7 @@ void TDBNum::load() {
     if (!f->EditMask.isEmpty()) setEditMask(f->EditMask);
     if (isNumeric()) {
         if (IsMasked()) setEditMask(QString());
-        ui::DBEdit::setMaxLength(0);
+        limitEdit(0);
         // The menu's paste would bypass the typing rules.
         setContextMenuPolicy(Qt::NoContextMenu);
     } else if (f->DataType() == dbf::FieldType::Character && f->Size() > 0) {

@@ -80,6 +80,7 @@ private:
     void pasteNumeric();
     void baseKey(QKeyEvent* e, QChar typed, QChar original);
     void moveFocus(bool forward);
+    void limitEdit(int n);
     void applyAlignment();
     void computeMargin();
 

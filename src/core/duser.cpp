@@ -246,8 +246,6 @@ void TFrmDUser::GravarSiNo() {
 
 void TFrmDUser::mou(bool endavant) {
     ContinuaNavegant = true;
-    // The edit being left hands its text to the row first.
-    if (TM.Editing()) TM.UpdateRecord();
     GravarSiNo();
     if (ContinuaNavegant) {
         if (TM.Editing()) TM.Cancel();

@@ -4,6 +4,7 @@
 #include "core/dialegs.h"
 #include "core/globals.h"
 #include "core/ordres.h"
+#include "report/printer.h"
 #include "ui/exceptions.h"
 #include "ui/platform.h"
 
@@ -184,6 +185,7 @@ void TFrmPpal::FormCreate() {
     AppException1.setErrorLog(Cami(G().DirPrograma, "errorlog.txt"));
     AppException1.setUserName(G().UsuariActual);
     ui::SetApplicationExceptionHandler([this](const std::exception& e) { AppException1.GestionaExcepcio(e); });
+    report::ReportPrinter::instance().onPreview = [](report::ReportPrinter&) { Visualitza(); };
     const QString patro = Cami(G().DirPrograma, "Patroci.bmp");
     if (QFileInfo::exists(patro)) ImagePatro->LoadFromFile(patro);
 }

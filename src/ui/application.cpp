@@ -15,4 +15,4 @@ bool Application::notify(QObject* receiver, QEvent* e) {
     }
 }
 
-}  // namespace ui
+} // namespace ui

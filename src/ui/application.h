@@ -13,4 +13,4 @@ public:
     bool notify(QObject* receiver, QEvent* e) override;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -37,8 +37,10 @@ bool isEditingKey(const QKeyEvent* e) {
     if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut)) return true;
     switch (e->key()) {
     case Qt::Key_Backspace:
-    case Qt::Key_Delete: return !(e->modifiers() & Qt::ControlModifier) || e->key() == Qt::Key_Backspace;
-    default: break;
+    case Qt::Key_Delete:
+        return !(e->modifiers() & Qt::ControlModifier) || e->key() == Qt::Key_Backspace;
+    default:
+        break;
     }
     const QString t = e->text();
     return !t.isEmpty() && t[0].isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
@@ -54,21 +56,34 @@ void refocus(QWidget* w) {
     });
 }
 
-}  // namespace
+} // namespace
 
-void setHint(QObject* o, const QString& h) { o->setProperty(kHint, h); }
-QString hint(const QObject* o) { return o->property(kHint).toString(); }
-void setTag(QObject* o, int t) { o->setProperty(kTag, t); }
-int tag(const QObject* o) { return o->property(kTag).toInt(); }
-void setHelpContext(QObject* o, int c) { o->setProperty(kHelp, c); }
-int helpContext(const QObject* o) { return o->property(kHelp).toInt(); }
+void setHint(QObject* o, const QString& h) {
+    o->setProperty(kHint, h);
+}
+QString hint(const QObject* o) {
+    return o->property(kHint).toString();
+}
+void setTag(QObject* o, int t) {
+    o->setProperty(kTag, t);
+}
+int tag(const QObject* o) {
+    return o->property(kTag).toInt();
+}
+void setHelpContext(QObject* o, int c) {
+    o->setProperty(kHelp, c);
+}
+int helpContext(const QObject* o) {
+    return o->property(kHelp).toInt();
+}
 
 QString MapFontFamily(const QString& family) {
     const QString f = family.trimmed().toLower();
-    if (f == u"arial" || f == u"ms sans serif" || f == u"helvetica" || f == u"system" || f == u"small fonts" ||
-        f.isEmpty())
+    if (f == u"arial" || f == u"ms sans serif" || f == u"helvetica" || f == u"system" ||
+        f == u"small fonts" || f.isEmpty())
         return QStringLiteral("Liberation Sans");
-    if (f == u"times new roman" || f == u"ms serif" || f == u"times") return QStringLiteral("Liberation Serif");
+    if (f == u"times new roman" || f == u"ms serif" || f == u"times")
+        return QStringLiteral("Liberation Serif");
     if (f == u"courier new" || f == u"courier") return QStringLiteral("Liberation Mono");
     return family;
 }
@@ -215,13 +230,21 @@ void Label::mouseDoubleClickEvent(QMouseEvent* e) {
 
 // ---- Panel and Bevel
 
-Panel::Panel(QWidget* parent) : QFrame(parent) { setBevelOuter(BevelCut::bvRaised); }
+Panel::Panel(QWidget* parent) : QFrame(parent) {
+    setBevelOuter(BevelCut::bvRaised);
+}
 
 void Panel::setBevelOuter(BevelCut b) {
     switch (b) {
-    case BevelCut::bvNone: setFrameStyle(QFrame::NoFrame); break;
-    case BevelCut::bvLowered: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-    case BevelCut::bvRaised: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+    case BevelCut::bvNone:
+        setFrameStyle(QFrame::NoFrame);
+        break;
+    case BevelCut::bvLowered:
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        break;
+    case BevelCut::bvRaised:
+        setFrameStyle(QFrame::Panel | QFrame::Raised);
+        break;
     }
 }
 
@@ -247,7 +270,9 @@ void Panel::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && OnClick) Protect(OnClick);
 }
 
-Bevel::Bevel(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+Bevel::Bevel(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
 
 void Bevel::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -268,10 +293,18 @@ void Bevel::paintEvent(QPaintEvent*) {
         p.setPen(first), p.drawRect(0, 0, w - 1, h - 1);
         p.setPen(second), p.drawRect(1, 1, w - 1, h - 1);
         break;
-    case BevelShape::bsTopLine: line(first, 0, 0, w, 0), line(second, 0, 1, w, 1); break;
-    case BevelShape::bsBottomLine: line(first, 0, h - 1, w, h - 1), line(second, 0, h, w, h); break;
-    case BevelShape::bsLeftLine: line(first, 0, 0, 0, h), line(second, 1, 0, 1, h); break;
-    case BevelShape::bsRightLine: line(first, w - 1, 0, w - 1, h), line(second, w, 0, w, h); break;
+    case BevelShape::bsTopLine:
+        line(first, 0, 0, w, 0), line(second, 0, 1, w, 1);
+        break;
+    case BevelShape::bsBottomLine:
+        line(first, 0, h - 1, w, h - 1), line(second, 0, h, w, h);
+        break;
+    case BevelShape::bsLeftLine:
+        line(first, 0, 0, 0, h), line(second, 1, 0, 1, h);
+        break;
+    case BevelShape::bsRightLine:
+        line(first, w - 1, 0, w - 1, h), line(second, w, 0, w, h);
+        break;
     }
 }
 
@@ -287,14 +320,19 @@ Edit::Edit(QWidget* parent) : QLineEdit(parent) {
 
 QString Edit::applyCase(const QString& s) const {
     switch (charCase_) {
-    case CharCase::ecUpperCase: return s.toUpper();
-    case CharCase::ecLowerCase: return s.toLower();
-    case CharCase::ecNormal: break;
+    case CharCase::ecUpperCase:
+        return s.toUpper();
+    case CharCase::ecLowerCase:
+        return s.toLower();
+    case CharCase::ecNormal:
+        break;
     }
     return s;
 }
 
-QString Edit::Text() const { return mask_.isEmpty() ? QLineEdit::text() : mask_.textFromEditText(QLineEdit::text()); }
+QString Edit::Text() const {
+    return mask_.isEmpty() ? QLineEdit::text() : mask_.textFromEditText(QLineEdit::text());
+}
 
 void Edit::setText(const QString& t) {
     const QString s = applyCase(t);
@@ -316,10 +354,10 @@ void Edit::setCharCase(CharCase c) {
     if (mask_.isEmpty()) setDisplayText(applyCase(QLineEdit::text()));
 }
 
-void Edit::setEditMask(const QString& spec) {
-    if (spec == mask_.spec()) return;
+void Edit::setEditMask(const QString& definition) {
+    if (definition == mask_.definition()) return;
     const QString current = Text();
-    mask_ = EditMask(spec);
+    mask_ = EditMask(definition);
     if (mask_.isEmpty()) {
         QLineEdit::setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
         setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -332,7 +370,9 @@ void Edit::setEditMask(const QString& spec) {
     }
 }
 
-void Edit::setPasswordChar(QChar c) { setEchoMode(c.isNull() ? QLineEdit::Normal : QLineEdit::Password); }
+void Edit::setPasswordChar(QChar c) {
+    setEchoMode(c.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+}
 
 void Edit::setColor(const QColor& c) {
     QPalette p = palette();
@@ -354,7 +394,9 @@ void Edit::ValidateEdit() {
     throw EMaskError(QStringLiteral("Invalid input value.  Use escape key to abandon changes"));
 }
 
-bool Edit::WantsSpecialKey(int qtKey) const { return qtKey == Qt::Key_Escape && !mask_.isEmpty() && isModified(); }
+bool Edit::WantsSpecialKey(int qtKey) const {
+    return qtKey == Qt::Key_Escape && !mask_.isEmpty() && isModified();
+}
 
 void Edit::eraseMasked(int from, int to) {
     QString t = QLineEdit::text();
@@ -386,7 +428,8 @@ bool Edit::typeMasked(QChar c) {
 }
 
 void Edit::pasteMasked(const QString& s) {
-    for (QChar c : s) typeMasked(c);
+    for (QChar c : s)
+        typeMasked(c);
 }
 
 void Edit::keyPressEvent(QKeyEvent* e) {
@@ -454,7 +497,9 @@ void Edit::keyPressEvent(QKeyEvent* e) {
     QLineEdit::keyPressEvent(e);
 }
 
-void Edit::Reset() { setDisplayText(oldValue_); }
+void Edit::Reset() {
+    setDisplayText(oldValue_);
+}
 
 bool Edit::Leaving() {
     if (mask_.isEmpty() || !isModified()) return true;
@@ -501,7 +546,9 @@ QStringList Memo::Lines() const {
     return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
 }
 
-void Memo::setLines(const QStringList& lines) { setText(lines.join(QLatin1Char('\n'))); }
+void Memo::setLines(const QStringList& lines) {
+    setText(lines.join(QLatin1Char('\n')));
+}
 
 void Memo::setText(const QString& t) {
     if (t == toPlainText()) return;
@@ -517,7 +564,9 @@ void Memo::setScrollBars(ScrollStyle s) {
     setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-void Memo::setWordWrap(bool w) { setLineWrapMode(w ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap); }
+void Memo::setWordWrap(bool w) {
+    setLineWrapMode(w ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
 
 bool Memo::WantsSpecialKey(int qtKey) const {
     return (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) && wantReturns_ && !isReadOnly();
@@ -557,7 +606,9 @@ void Memo::insertFromMimeData(const QMimeData* source) {
     if (document()->revision() != before) UserChanged();
 }
 
-bool Memo::Leaving() { return true; }
+bool Memo::Leaving() {
+    return true;
+}
 
 void Memo::focusInEvent(QFocusEvent* e) {
     QPlainTextEdit::focusInEvent(e);
@@ -612,7 +663,8 @@ RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent) {
 }
 
 void RadioGroup::setItems(const QStringList& items) {
-    for (QRadioButton* b : buttons_) delete b;
+    for (QRadioButton* b : buttons_)
+        delete b;
     buttons_.clear();
     items_ = items;
     for (int i = 0; i < items.size(); ++i) {
@@ -623,8 +675,7 @@ void RadioGroup::setItems(const QStringList& items) {
     }
     const int keep = index_;
     index_ = -1;
-    if (keep >= 0 && keep < items.size())
-        select(keep, false);
+    if (keep >= 0 && keep < items.size()) select(keep, false);
     arrange();
 }
 
@@ -633,7 +684,9 @@ void RadioGroup::setColumns(int c) {
     arrange();
 }
 
-QRadioButton* RadioGroup::button(int i) const { return i >= 0 && i < int(buttons_.size()) ? buttons_[size_t(i)] : nullptr; }
+QRadioButton* RadioGroup::button(int i) const {
+    return i >= 0 && i < int(buttons_.size()) ? buttons_[size_t(i)] : nullptr;
+}
 
 void RadioGroup::setItemIndex(int i) {
     if (i < -1) i = -1;
@@ -646,7 +699,8 @@ void RadioGroup::setItemIndex(int i) {
 void RadioGroup::select(int i, bool byUser) {
     updating_ = true;
     group_->setExclusive(false);
-    for (size_t k = 0; k < buttons_.size(); ++k) buttons_[k]->setChecked(int(k) == i);
+    for (size_t k = 0; k < buttons_.size(); ++k)
+        buttons_[k]->setChecked(int(k) == i);
     group_->setExclusive(true);
     updating_ = false;
     if (i == index_) return;
@@ -709,7 +763,8 @@ void ComboBox::setStyle(ComboStyle s) {
 
 QStringList ComboBox::Items() const {
     QStringList out;
-    for (int i = 0; i < count(); ++i) out << itemText(i);
+    for (int i = 0; i < count(); ++i)
+        out << itemText(i);
     return out;
 }
 
@@ -776,7 +831,8 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
 
 QStringList ListBox::Items() const {
     QStringList out;
-    for (int i = 0; i < count(); ++i) out << item(i)->text();
+    for (int i = 0; i < count(); ++i)
+        out << item(i)->text();
     return out;
 }
 
@@ -785,7 +841,9 @@ void ListBox::setItems(const QStringList& items) {
     addItems(items);
 }
 
-bool ListBox::Selected(int i) const { return i >= 0 && i < count() && item(i)->isSelected(); }
+bool ListBox::Selected(int i) const {
+    return i >= 0 && i < count() && item(i)->isSelected();
+}
 
 void ListBox::setMultiSelect(bool m) {
     setSelectionMode(m ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
@@ -830,7 +888,9 @@ QWidget* Notebook::Page(const QString& name) const {
     return nullptr;
 }
 
-void Notebook::setShowTabs(bool s) { tabBar()->setVisible(s); }
+void Notebook::setShowTabs(bool s) {
+    tabBar()->setVisible(s);
+}
 
 // ---- SpinEdit, ProgressBar, Image
 
@@ -850,11 +910,17 @@ void SpinEdit::focusOutEvent(QFocusEvent* e) {
     if (counts(e->reason()) && OnExit) Protect(OnExit);
 }
 
-ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) { setTextVisible(true); }
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+    setTextVisible(true);
+}
 
-void ProgressBar::setProgress(int v) { setValue(std::clamp(v, minimum(), maximum())); }
+void ProgressBar::setProgress(int v) {
+    setValue(std::clamp(v, minimum(), maximum()));
+}
 
-Image::Image(QWidget* parent) : QLabel(parent) { setAlignment(Qt::AlignLeft | Qt::AlignTop); }
+Image::Image(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
 
 bool Image::LoadFromFile(const QString& path) {
     QPixmap p;
@@ -866,9 +932,13 @@ bool Image::LoadFromFile(const QString& path) {
     return true;
 }
 
-void Image::setCenter(bool c) { setAlignment(c ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop); }
+void Image::setCenter(bool c) {
+    setAlignment(c ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+}
 
-bool Image::IsEmpty() const { return pixmap().isNull(); }
+bool Image::IsEmpty() const {
+    return pixmap().isNull();
+}
 
 void Image::mouseReleaseEvent(QMouseEvent* e) {
     QLabel::mouseReleaseEvent(e);
@@ -913,7 +983,7 @@ private:
     StringGrid* grid_;
 };
 
-}  // namespace
+} // namespace
 
 StringGrid::StringGrid(QWidget* parent) : QTableWidget(parent) {
     horizontalHeader()->hide();
@@ -977,14 +1047,18 @@ void StringGrid::setCell(int col, int row, const QString& text) {
     it->setText(text);
 }
 
-void StringGrid::setDefaultColWidth(int w) { horizontalHeader()->setDefaultSectionSize(w); }
+void StringGrid::setDefaultColWidth(int w) {
+    horizontalHeader()->setDefaultSectionSize(w);
+}
 
 void StringGrid::setDefaultRowHeight(int h) {
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(h);
 }
 
-void StringGrid::setCurrent(int col, int row) { setCurrentCell(row, col); }
+void StringGrid::setCurrent(int col, int row) {
+    setCurrentCell(row, col);
+}
 
 void StringGrid::keyPressEvent(QKeyEvent* e) {
     QString text;
@@ -1042,14 +1116,21 @@ QWidget* dialogParent(QObject* o) {
     return QApplication::activeWindow();
 }
 
-}  // namespace
+} // namespace
 
 FileDialog::FileDialog(bool save, QObject* parent) : QObject(parent), save_(save) {}
 
 bool FileDialog::Execute() {
     if (dialogResponder()) {
         CommonDialogRequest r{save_ ? CommonDialogRequest::Kind::Save : CommonDialogRequest::Kind::Open,
-                              Title, FileName, InitialDir, Filter, {}, 1, 0, 0};
+                              Title,
+                              FileName,
+                              InitialDir,
+                              Filter,
+                              {},
+                              1,
+                              0,
+                              0};
         if (!dialogResponder()(r)) return false;
         FileName = r.fileName;
         return true;
@@ -1109,7 +1190,8 @@ QWidget* ContainerOf(QWidget* parent) {
     return parent;
 }
 
-Button* NewButton(QWidget* parent, const char* name, Rect r, const QString& caption, const QString& h, int mr) {
+Button* NewButton(QWidget* parent, const char* name, Rect r, const QString& caption, const QString& h,
+                  int mr) {
     auto* b = Place(new Button(ContainerOf(parent)), name, r);
     b->setCaption(caption);
     setHint(b, h);
@@ -1117,7 +1199,8 @@ Button* NewButton(QWidget* parent, const char* name, Rect r, const QString& capt
     return b;
 }
 
-SpeedButton* NewSpeedButton(QWidget* parent, const char* name, Rect r, const QString& caption, const QString& h) {
+SpeedButton* NewSpeedButton(QWidget* parent, const char* name, Rect r, const QString& caption,
+                            const QString& h) {
     auto* b = Place(new SpeedButton(ContainerOf(parent)), name, r);
     b->setCaption(caption);
     setHint(b, h);
@@ -1161,7 +1244,9 @@ Edit* NewMaskEdit(QWidget* parent, const char* name, Rect r, const QString& mask
     return e;
 }
 
-Memo* NewMemo(QWidget* parent, const char* name, Rect r) { return Place(new Memo(ContainerOf(parent)), name, r); }
+Memo* NewMemo(QWidget* parent, const char* name, Rect r) {
+    return Place(new Memo(ContainerOf(parent)), name, r);
+}
 
 CheckBox* NewCheckBox(QWidget* parent, const char* name, Rect r, const QString& caption, const QString& h) {
     auto* c = Place(new CheckBox(ContainerOf(parent)), name, r);
@@ -1226,7 +1311,9 @@ ProgressBar* NewProgressBar(QWidget* parent, const char* name, Rect r, int minVa
     return p;
 }
 
-Image* NewImage(QWidget* parent, const char* name, Rect r) { return Place(new Image(ContainerOf(parent)), name, r); }
+Image* NewImage(QWidget* parent, const char* name, Rect r) {
+    return Place(new Image(ContainerOf(parent)), name, r);
+}
 
 QMenuBar* NewMainMenu(Form* form, const char* name) {
     auto* m = new QMenuBar(form);
@@ -1261,7 +1348,9 @@ MenuItem* NewMenuItem(QMenu* menu, const char* name, const QString& caption, con
     return a;
 }
 
-void NewMenuSeparator(QMenu* menu) { menu->addSeparator(); }
+void NewMenuSeparator(QMenu* menu) {
+    menu->addSeparator();
+}
 
 QMenu* NewPopupMenu(QWidget* owner, const char* name) {
     auto* m = new QMenu(owner);
@@ -1275,4 +1364,4 @@ void SetPopupMenu(QWidget* control, QMenu* menu) {
                      [control, menu](const QPoint& p) { menu->popup(control->mapToGlobal(p)); });
 }
 
-}  // namespace ui
+} // namespace ui

@@ -171,9 +171,15 @@ class Panel : public QFrame {
 public:
     explicit Panel(QWidget* parent = nullptr);
     QString Caption() const { return caption_; }
-    void setCaption(const QString& c) { caption_ = c; update(); }
+    void setCaption(const QString& c) {
+        caption_ = c;
+        update();
+    }
     void setBevelOuter(BevelCut b);
-    void setAlignment(Alignment a) { align_ = a; update(); }
+    void setAlignment(Alignment a) {
+        align_ = a;
+        update();
+    }
     void setColor(const QColor& c);
     std::function<void()> OnClick;
 
@@ -193,8 +199,14 @@ class Bevel : public QWidget {
     Q_OBJECT
 public:
     explicit Bevel(QWidget* parent = nullptr);
-    void setShape(BevelShape s) { shape_ = s; update(); }
-    void setStyle(BevelStyle s) { style_ = s; update(); }
+    void setShape(BevelShape s) {
+        shape_ = s;
+        update();
+    }
+    void setStyle(BevelStyle s) {
+        style_ = s;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -215,7 +227,7 @@ public:
 
     // The text: with a mask, its saved form (blanks as spaces, literals when saved).
     QString Text() const;
-    void setText(const QString& t);  // hides QLineEdit::setText: applies the mask and the case
+    void setText(const QString& t); // hides QLineEdit::setText: applies the mask and the case
     QString EditText() const { return QLineEdit::text(); }
 
     int MaxLength() const { return maxLength_; }
@@ -223,7 +235,7 @@ public:
     CharCase charCase() const { return charCase_; }
     void setCharCase(CharCase c);
     const EditMask& Mask() const { return mask_; }
-    void setEditMask(const QString& spec);
+    void setEditMask(const QString& definition);
     bool IsMasked() const { return !mask_.isEmpty(); }
     void setPasswordChar(QChar c);
     bool Modified() const { return isModified(); }
@@ -259,11 +271,11 @@ protected:
     // A user change of the text.
     virtual void UserChanged() {}
 
-    void setDisplayText(const QString& editText);  // the text as shown, without conversion
+    void setDisplayText(const QString& editText); // the text as shown, without conversion
 
 private:
     bool typeMasked(QChar c);
-    void eraseMasked(int from, int to);  // blanks the editable positions in [from, to)
+    void eraseMasked(int from, int to); // blanks the editable positions in [from, to)
     void pasteMasked(const QString& s);
     QString applyCase(const QString& s) const;
 
@@ -343,9 +355,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
-    virtual void ItemChosen(int) {}  // a user choice (data-aware groups write their field)
+    virtual void ItemChosen(int) {} // a user choice (data-aware groups write their field)
     virtual bool CanChange() { return true; }
-    void setItemIndexQuiet(int i) { select(i, false); }  // without OnClick (a data-aware group loading)
+    void setItemIndexQuiet(int i) { select(i, false); } // without OnClick (a data-aware group loading)
 
 private:
     void arrange();
@@ -374,7 +386,7 @@ public:
         lastIndex_ = currentIndex();
     }
     QString Text() const;
-    void setText(const QString& t);  // selects the item with that text, or shows it when editable
+    void setText(const QString& t); // selects the item with that text, or shows it when editable
     void setMaxLength(int n);
     // A user change: a choice from the list or typing in an editable box.
     std::function<void()> OnChange;
@@ -455,7 +467,7 @@ class Image : public QLabel {
     Q_OBJECT
 public:
     explicit Image(QWidget* parent = nullptr);
-    bool LoadFromFile(const QString& path);  // false (and an empty picture) when it cannot be read
+    bool LoadFromFile(const QString& path); // false (and an empty picture) when it cannot be read
     void setStretch(bool s) { setScaledContents(s); }
     void setCenter(bool c);
     bool IsEmpty() const;
@@ -532,7 +544,7 @@ public:
     explicit FileDialog(bool save, QObject* parent = nullptr);
     QString FileName;
     QString InitialDir;
-    QString DefaultExt;  // added to a name typed without one
+    QString DefaultExt; // added to a name typed without one
     QString Title;
     // "Description|*.ext;*.ex2|Other|*.x" as the class library wrote filters.
     QString Filter;
@@ -574,9 +586,10 @@ Bevel* NewBevel(QWidget* parent, const char* name, Rect r, BevelShape shape = Be
 Edit* NewEdit(QWidget* parent, const char* name, Rect r, int maxLength = 0, CharCase cc = CharCase::ecNormal);
 Edit* NewMaskEdit(QWidget* parent, const char* name, Rect r, const QString& mask);
 Memo* NewMemo(QWidget* parent, const char* name, Rect r);
-CheckBox* NewCheckBox(QWidget* parent, const char* name, Rect r, const QString& caption, const QString& hint = {});
-RadioGroup* NewRadioGroup(QWidget* parent, const char* name, Rect r, const QString& caption, const QString& hint,
-                          const QStringList& items, int columns = 1, int itemIndex = -1);
+CheckBox* NewCheckBox(QWidget* parent, const char* name, Rect r, const QString& caption,
+                      const QString& hint = {});
+RadioGroup* NewRadioGroup(QWidget* parent, const char* name, Rect r, const QString& caption,
+                          const QString& hint, const QStringList& items, int columns = 1, int itemIndex = -1);
 ComboBox* NewComboBox(QWidget* parent, const char* name, Rect r, const QStringList& items = {},
                       ComboStyle style = ComboStyle::csDropDown);
 ListBox* NewListBox(QWidget* parent, const char* name, Rect r, const QStringList& items = {});
@@ -592,17 +605,16 @@ MenuItem* NewMenuItem(QMenu* menu, const char* name, const QString& caption, con
                       const QKeySequence& shortcut = {});
 void NewMenuSeparator(QMenu* menu);
 QMenu* NewPopupMenu(QWidget* owner, const char* name);
-void SetPopupMenu(QWidget* control, QMenu* menu);  // shown on the control's context-menu click
+void SetPopupMenu(QWidget* control, QMenu* menu); // shown on the control's context-menu click
 
 // Where a control with that parent goes: a form's client area, else the parent itself.
 QWidget* ContainerOf(QWidget* parent);
 // Names and places a control created elsewhere (own classes derived from these).
-template <class T>
-T* Place(T* w, const char* name, Rect r) {
+template <class T> T* Place(T* w, const char* name, Rect r) {
     w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(r.left, r.top, r.width, r.height);
     w->show();
     return w;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -10,7 +10,9 @@ namespace ui {
 
 namespace {
 
-[[noreturn]] void refuse(const char* what) { throw EDatabaseError(QString::fromLatin1(what)); }
+[[noreturn]] void refuse(const char* what) {
+    throw EDatabaseError(QString::fromLatin1(what));
+}
 
 class ReadOnlyCursor : public Cursor {
 public:
@@ -21,8 +23,12 @@ private:
     dbf::Dataset& rows_;
 };
 
-dbf::Date toDbf(const QDate& d) { return d.isValid() ? dbf::Date{d.year(), d.month(), d.day()} : dbf::Date{}; }
-QDate toQt(const dbf::Date& d) { return d.isNull() ? QDate() : QDate(d.y, d.m, d.d); }
+dbf::Date toDbf(const QDate& d) {
+    return d.isValid() ? dbf::Date{d.year(), d.month(), d.day()} : dbf::Date{};
+}
+QDate toQt(const dbf::Date& d) {
+    return d.isNull() ? QDate() : QDate(d.y, d.m, d.d);
+}
 
 bool isBlankMaskDate(const QString& s) {
     for (QChar c : s)
@@ -30,25 +36,43 @@ bool isBlankMaskDate(const QString& s) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Cursor defaults
 
-void Cursor::append() { refuse("Cannot modify a read-only dataset"); }
-void Cursor::edit() { refuse("Cannot modify a read-only dataset"); }
-void Cursor::post() { refuse("Cannot modify a read-only dataset"); }
+void Cursor::append() {
+    refuse("Cannot modify a read-only dataset");
+}
+void Cursor::edit() {
+    refuse("Cannot modify a read-only dataset");
+}
+void Cursor::post() {
+    refuse("Cannot modify a read-only dataset");
+}
 void Cursor::cancel() {}
-void Cursor::deleteRecord() { refuse("Cannot modify a read-only dataset"); }
-void Cursor::setValue(int, const dbf::Value&) { refuse("Cannot modify a read-only dataset"); }
+void Cursor::deleteRecord() {
+    refuse("Cannot modify a read-only dataset");
+}
+void Cursor::setValue(int, const dbf::Value&) {
+    refuse("Cannot modify a read-only dataset");
+}
 void Cursor::setIndexName(const std::string& tag) {
     if (!tag.empty()) refuse("The dataset has no index");
 }
-bool Cursor::findKey(const dbf::Values&) { refuse("The dataset has no index"); }
-void Cursor::findNearest(const dbf::Values&) { refuse("The dataset has no index"); }
-void Cursor::setRange(const dbf::Values&, const dbf::Values&) { refuse("The dataset has no index"); }
+bool Cursor::findKey(const dbf::Values&) {
+    refuse("The dataset has no index");
+}
+void Cursor::findNearest(const dbf::Values&) {
+    refuse("The dataset has no index");
+}
+void Cursor::setRange(const dbf::Values&, const dbf::Values&) {
+    refuse("The dataset has no index");
+}
 void Cursor::cancelRange() {}
 
-std::unique_ptr<Cursor> MakeCursor(dbf::Dataset& rows) { return std::make_unique<ReadOnlyCursor>(rows); }
+std::unique_ptr<Cursor> MakeCursor(dbf::Dataset& rows) {
+    return std::make_unique<ReadOnlyCursor>(rows);
+}
 
 // ---- Field
 
@@ -72,12 +96,16 @@ QString Field::textOf(const dbf::Value& v) const {
     case dbf::FieldType::Numeric:
     case dbf::FieldType::Float:
         if (!EditFormat.isEmpty()) return FormatFloat(EditFormat, v.toDouble());
-        return FloatToStr(v.kind() == dbf::Value::Kind::Text ? StrToFloatDef(QString::fromStdString(v.toString()), 0)
-                                                             : v.toDouble());
-    case dbf::FieldType::Date: return DateToStr(toQt(v.toDate()));
-    case dbf::FieldType::Logical: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return FloatToStr(v.kind() == dbf::Value::Kind::Text
+                              ? StrToFloatDef(QString::fromStdString(v.toString()), 0)
+                              : v.toDouble());
+    case dbf::FieldType::Date:
+        return DateToStr(toQt(v.toDate()));
+    case dbf::FieldType::Logical:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case dbf::FieldType::Character:
-    case dbf::FieldType::Memo: break;
+    case dbf::FieldType::Memo:
+        break;
     }
     if (v.kind() == dbf::Value::Kind::Number) return FloatToStr(v.toDouble());
     if (v.kind() == dbf::Value::Kind::Date) return DateToStr(toQt(v.toDate()));
@@ -106,9 +134,15 @@ double Field::AsFloat() const {
     return v.toDouble();
 }
 
-int Field::AsInteger() const { return int(std::llround(AsFloat())); }
-bool Field::AsBoolean() const { return Value().toBool(); }
-QDate Field::AsDate() const { return toQt(Value().toDate()); }
+int Field::AsInteger() const {
+    return int(std::llround(AsFloat()));
+}
+bool Field::AsBoolean() const {
+    return Value().toBool();
+}
+QDate Field::AsDate() const {
+    return toQt(Value().toDate());
+}
 
 QString Field::DisplayText() const {
     QString t = displayTextOf(Value());
@@ -163,7 +197,8 @@ void Field::setAsString(const QString& s) {
     case dbf::FieldType::Character:
     case dbf::FieldType::Memo: {
         QString t = s;
-        if (def_.type == dbf::FieldType::Character && def_.width > 0 && t.size() > def_.width) t = t.left(def_.width);
+        if (def_.type == dbf::FieldType::Character && def_.width > 0 && t.size() > def_.width)
+            t = t.left(def_.width);
         setValue(dbf::Value(t.toStdString()));
         return;
     }
@@ -189,7 +224,9 @@ void Field::setAsString(const QString& s) {
     }
 }
 
-void Field::setAsDate(const QDate& d) { setValue(d.isValid() ? dbf::Value(toDbf(d)) : dbf::Value()); }
+void Field::setAsDate(const QDate& d) {
+    setValue(d.isValid() ? dbf::Value(toDbf(d)) : dbf::Value());
+}
 
 void Field::setText(const QString& s) {
     if (OnSetText)
@@ -201,10 +238,14 @@ void Field::setText(const QString& s) {
 int Field::displayWidth() const {
     if (DisplayWidth > 0) return DisplayWidth;
     switch (def_.type) {
-    case dbf::FieldType::Date: return 10;
-    case dbf::FieldType::Logical: return 5;
-    case dbf::FieldType::Memo: return 10;
-    default: return def_.width > 0 ? def_.width : 10;
+    case dbf::FieldType::Date:
+        return 10;
+    case dbf::FieldType::Logical:
+        return 5;
+    case dbf::FieldType::Memo:
+        return 10;
+    default:
+        return def_.width > 0 ? def_.width : 10;
     }
 }
 
@@ -218,7 +259,8 @@ Alignment Field::effectiveAlignment() const {
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
 
 DataSet::~DataSet() {
-    for (DataSource* s : sources_) s->ds_ = nullptr;
+    for (DataSource* s : sources_)
+        s->ds_ = nullptr;
 }
 
 void DataSet::setCursor(std::unique_ptr<Cursor> c) {
@@ -269,7 +311,7 @@ void DataSet::bindFields() {
     }
     for (auto& f : old) {
         if (!f) continue;
-        if (!f->calc_) f->index_ = -1;  // declared but not in the table: unbound, kept for the next open
+        if (!f->calc_) f->index_ = -1; // declared but not in the table: unbound, kept for the next open
         fields_.push_back(std::move(f));
     }
 }
@@ -280,7 +322,8 @@ void DataSet::Open() {
     if (BeforeOpen) BeforeOpen(*this);
     cursor_->open();
     if (!cursor_->rows().isOpen()) throw EDatabaseError(Name() + QStringLiteral(": the table is not open"));
-    if (!pendingIndex_.isEmpty() && QString::fromStdString(cursor_->indexName()).compare(pendingIndex_, Qt::CaseInsensitive) != 0)
+    if (!pendingIndex_.isEmpty() &&
+        QString::fromStdString(cursor_->indexName()).compare(pendingIndex_, Qt::CaseInsensitive) != 0)
         cursor_->setIndexName(pendingIndex_.toStdString());
     bindFields();
     cursor_->rows().first();
@@ -302,7 +345,9 @@ void DataSet::Close() {
     if (AfterClose) AfterClose(*this);
 }
 
-bool DataSet::CanModify() const { return cursor_ && cursor_->canModify(); }
+bool DataSet::CanModify() const {
+    return cursor_ && cursor_->canModify();
+}
 
 Field* DataSet::FindField(const QString& name) const {
     for (const auto& f : fields_)
@@ -316,7 +361,8 @@ Field& DataSet::FieldByName(const QString& name) const {
 }
 
 void DataSet::checkActive() const {
-    if (!Active()) throw EDatabaseError(Name() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    if (!Active())
+        throw EDatabaseError(Name() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
 }
 
 void DataSet::checkCanModify() const {
@@ -416,10 +462,18 @@ int DataSet::MoveBy(int distance) {
     return moved;
 }
 
-bool DataSet::Eof() const { return !Active() || (state_ != DataSetState::dsInsert && cursor_->rows().eof()); }
-bool DataSet::Bof() const { return !Active() || (state_ != DataSetState::dsInsert && cursor_->rows().bof()); }
-bool DataSet::IsEmpty() const { return !Active() || (state_ != DataSetState::dsInsert && cursor_->rows().isEmpty()); }
-long DataSet::RecordCount() const { return Active() ? cursor_->rows().recordCount() : 0; }
+bool DataSet::Eof() const {
+    return !Active() || (state_ != DataSetState::dsInsert && cursor_->rows().eof());
+}
+bool DataSet::Bof() const {
+    return !Active() || (state_ != DataSetState::dsInsert && cursor_->rows().bof());
+}
+bool DataSet::IsEmpty() const {
+    return !Active() || (state_ != DataSetState::dsInsert && cursor_->rows().isEmpty());
+}
+long DataSet::RecordCount() const {
+    return Active() ? cursor_->rows().recordCount() : 0;
+}
 
 DataSet::Bookmark DataSet::GetBookmark() const {
     checkActive();
@@ -517,7 +571,8 @@ void DataSet::Delete() {
     checkActive();
     if (state_ == DataSetState::dsInsert) return Cancel();
     if (state_ == DataSetState::dsSetKey) Cancel();
-    if (IsEmpty()) throw EDatabaseError(Name() + QStringLiteral(": Cannot perform this operation on an empty dataset"));
+    if (IsEmpty())
+        throw EDatabaseError(Name() + QStringLiteral(": Cannot perform this operation on an empty dataset"));
     checkCanModify();
     if (BeforeDelete) BeforeDelete(*this);
     if (BeforeScroll) BeforeScroll(*this);
@@ -571,7 +626,8 @@ void DataSet::setIndexName(const QString& tag) {
 QStringList DataSet::IndexFieldNames() const {
     QStringList out;
     if (!cursor_) return out;
-    for (const std::string& f : cursor_->indexFields()) out << QString::fromStdString(f);
+    for (const std::string& f : cursor_->indexFields())
+        out << QString::fromStdString(f);
     return out;
 }
 
@@ -605,10 +661,11 @@ dbf::Values keyValues(const std::vector<std::string>& indexFields, const DataSet
     return key;
 }
 
-}  // namespace
+} // namespace
 
 bool DataSet::GotoKey() {
-    if (state_ != DataSetState::dsSetKey) throw EDatabaseError(Name() + QStringLiteral(": Dataset not in set key mode"));
+    if (state_ != DataSetState::dsSetKey)
+        throw EDatabaseError(Name() + QStringLiteral(": Dataset not in set key mode"));
     const dbf::Values key = keyValues(cursor_->indexFields(), *this, keyBuffer_);
     setState(DataSetState::dsBrowse);
     if (BeforeScroll) BeforeScroll(*this);
@@ -618,7 +675,8 @@ bool DataSet::GotoKey() {
 }
 
 void DataSet::GotoNearest() {
-    if (state_ != DataSetState::dsSetKey) throw EDatabaseError(Name() + QStringLiteral(": Dataset not in set key mode"));
+    if (state_ != DataSetState::dsSetKey)
+        throw EDatabaseError(Name() + QStringLiteral(": Dataset not in set key mode"));
     const dbf::Values key = keyValues(cursor_->indexFields(), *this, keyBuffer_);
     setState(DataSetState::dsBrowse);
     if (BeforeScroll) BeforeScroll(*this);
@@ -672,7 +730,9 @@ void DataSet::CancelRange() {
     dataEvent(DataEvent::DataSetChange);
 }
 
-void DataSet::DisableControls() { ++disableCount_; }
+void DataSet::DisableControls() {
+    ++disableCount_;
+}
 
 void DataSet::EnableControls() {
     if (disableCount_ == 0) return;
@@ -681,7 +741,9 @@ void DataSet::EnableControls() {
     dataEvent(DataEvent::DataSetChange);
 }
 
-void DataSet::LayoutChanged() { dataEvent(DataEvent::LayoutChange); }
+void DataSet::LayoutChanged() {
+    dataEvent(DataEvent::LayoutChange);
+}
 
 void DataSet::dataEvent(DataEvent e, Field* f) {
     if (disableCount_ > 0) return;
@@ -692,11 +754,14 @@ void DataSet::dataEvent(DataEvent e, Field* f) {
 
 // ---- DataSource
 
-DataSource::DataSource(QObject* parent, DataSet* ds) : QObject(parent) { setDataSet(ds); }
+DataSource::DataSource(QObject* parent, DataSet* ds) : QObject(parent) {
+    setDataSet(ds);
+}
 
 DataSource::~DataSource() {
     setDataSet(nullptr);
-    for (DataLink* l : links_) l->source_ = nullptr;
+    for (DataLink* l : links_)
+        l->source_ = nullptr;
 }
 
 void DataSource::setDataSet(DataSet* ds) {
@@ -737,7 +802,9 @@ void DataSource::dataEvent(DataEvent e, Field* f) {
 
 // ---- DataLink
 
-DataLink::~DataLink() { setDataSource(nullptr); }
+DataLink::~DataLink() {
+    setDataSource(nullptr);
+}
 
 void DataLink::setDataSource(DataSource* s) {
     if (source_ == s) return;
@@ -772,12 +839,24 @@ void DataLink::dataEvent(DataEvent e, Field* f) {
         }
         break;
     }
-    case DataEvent::FieldChange: recordChanged(f); break;
-    case DataEvent::RecordChange: recordChanged(nullptr); break;
-    case DataEvent::DataSetChange: dataSetChanged(); break;
-    case DataEvent::DataSetScroll: dataSetScrolled(); break;
-    case DataEvent::LayoutChange: layoutChanged(); break;
-    case DataEvent::UpdateRecord: updateData(); break;
+    case DataEvent::FieldChange:
+        recordChanged(f);
+        break;
+    case DataEvent::RecordChange:
+        recordChanged(nullptr);
+        break;
+    case DataEvent::DataSetChange:
+        dataSetChanged();
+        break;
+    case DataEvent::DataSetScroll:
+        dataSetScrolled();
+        break;
+    case DataEvent::LayoutChange:
+        layoutChanged();
+        break;
+    case DataEvent::UpdateRecord:
+        updateData();
+        break;
     }
 }
 
@@ -795,7 +874,9 @@ bool FieldDataLink::CanModify() const {
     return !ReadOnly && f && !f->ReadOnly && !f->IsCalculated() && dataSet()->CanModify();
 }
 
-void FieldDataLink::Reset() { recordChanged(nullptr); }
+void FieldDataLink::Reset() {
+    recordChanged(nullptr);
+}
 
 void FieldDataLink::UpdateRecord() {
     if (!modified_) return;
@@ -819,6 +900,8 @@ void FieldDataLink::recordChanged(Field* f) {
     modified_ = false;
 }
 
-void FieldDataLink::updateData() { UpdateRecord(); }
+void FieldDataLink::updateData() {
+    UpdateRecord();
+}
 
-}  // namespace ui
+} // namespace ui

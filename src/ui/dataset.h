@@ -46,7 +46,7 @@ public:
     virtual dbf::Dataset& rows() = 0;
     const dbf::Dataset& rows() const { return const_cast<Cursor*>(this)->rows(); }
     virtual bool canModify() const { return false; }
-    virtual void open() {}  // called by DataSet::Open before the fields are read
+    virtual void open() {} // called by DataSet::Open before the fields are read
     virtual void close() {}
     virtual void append();
     virtual void edit();
@@ -86,20 +86,20 @@ public:
     bool IsCalculated() const { return calc_; }
     bool IsBound() const { return index_ >= 0 || calc_; }
     bool IsNumeric() const { return def_.isNumber(); }
-    int cursorIndex() const { return index_; }  // the field's index in the cursor; -1 for none
-    int calcSlot() const { return calcSlot_; }   // a calculated field's place in CalculateFields()
+    int cursorIndex() const { return index_; } // the field's index in the cursor; -1 for none
+    int calcSlot() const { return calcSlot_; } // a calculated field's place in CalculateFields()
 
     // The value of the current row (the key buffer in SetKey; the value being checked inside
     // OnValidate). Null on an empty data set.
     dbf::Value Value() const;
     bool IsNull() const { return Value().isNull(); }
-    QString AsString() const;  // numbers in general format, dates dd/mm/yyyy, logicals True/False
+    QString AsString() const; // numbers in general format, dates dd/mm/yyyy, logicals True/False
     double AsFloat() const;
     int AsInteger() const;
     bool AsBoolean() const;
     QDate AsDate() const;
-    QString DisplayText() const;  // with DisplayFormat (or OnGetText)
-    QString Text() const;         // what an edit shows while editing (EditFormat)
+    QString DisplayText() const; // with DisplayFormat (or OnGetText)
+    QString Text() const;        // what an edit shows while editing (EditFormat)
 
     // Writing needs the edit or insert state (SetKey writes the key buffer; calculated fields are
     // written inside OnCalcFields). Runs OnValidate, stores, runs OnChange, notifies the controls.
@@ -112,7 +112,7 @@ public:
     void setAsInteger(int v) { setValue(dbf::Value(v)); }
     void setAsBoolean(bool v) { setValue(dbf::Value(v)); }
     void setAsDate(const QDate& d);
-    void setText(const QString& s);  // OnSetText when set, else setAsString
+    void setText(const QString& s); // OnSetText when set, else setAsString
     void Clear() { setValue(dbf::Value()); }
 
     // The texts of any value by this field's rules (the grid formats the rows it reads with these).
@@ -120,15 +120,15 @@ public:
     QString displayTextOf(const dbf::Value& v) const;
 
     // Attributes, kept across Close and Open.
-    QString DisplayLabel;      // default: the field name
-    int DisplayWidth = 0;      // characters; 0: from the field's width
+    QString DisplayLabel; // default: the field name
+    int DisplayWidth = 0; // characters; 0: from the field's width
     bool Visible = true;
     bool ReadOnly = false;
-    QString DisplayFormat;     // FormatFloat / FormatDateTime pattern
+    QString DisplayFormat; // FormatFloat / FormatDateTime pattern
     QString EditFormat;
     QString EditMask;
     Alignment alignment = Alignment::taLeftJustify;
-    bool AlignmentSet = false;  // alignment chosen by the program (else numbers right)
+    bool AlignmentSet = false; // alignment chosen by the program (else numbers right)
 
     int displayWidth() const;
     QString displayLabel() const { return DisplayLabel.isEmpty() ? name_ : DisplayLabel; }
@@ -144,12 +144,20 @@ private:
     DataSet* ds_;
     QString name_;
     dbf::FieldDef def_;
-    int index_ = -1;  // in the cursor's fields; -1 when not bound
+    int index_ = -1; // in the cursor's fields; -1 when not bound
     bool calc_ = false;
     int calcSlot_ = -1;
 };
 
-enum class DataEvent { FieldChange, RecordChange, DataSetChange, DataSetScroll, LayoutChange, UpdateRecord, UpdateState };
+enum class DataEvent {
+    FieldChange,
+    RecordChange,
+    DataSetChange,
+    DataSetScroll,
+    LayoutChange,
+    UpdateRecord,
+    UpdateState
+};
 
 class DataSet : public QObject {
     Q_OBJECT
@@ -182,7 +190,7 @@ public:
 
     int FieldCount() const { return int(fields_.size()); }
     Field& FieldAt(int i) const { return *fields_[size_t(i)]; }
-    Field& FieldByName(const QString& name) const;  // EDatabaseError when there is none
+    Field& FieldByName(const QString& name) const; // EDatabaseError when there is none
     Field* FindField(const QString& name) const;
 
     void First();
@@ -196,25 +204,25 @@ public:
     long RecordCount() const;
     Bookmark GetBookmark() const;
     void GotoBookmark(Bookmark b);
-    void GotoCurrent(DataSet& other);  // the row another data set on the same file stands on
+    void GotoCurrent(DataSet& other); // the row another data set on the same file stands on
 
     void Append();
-    void Insert() { Append(); }  // a dBase table has no insertion point
+    void Insert() { Append(); } // a dBase table has no insertion point
     void Edit();
     void Post();
     void Cancel();
     void Delete();
     void CheckBrowseMode();
-    void UpdateRecord();  // the bound controls write their pending text; EDatabaseError if not editing
+    void UpdateRecord(); // the bound controls write their pending text; EDatabaseError if not editing
     void Refresh();
 
     // Index tags, seeks and ranges (tables). Seeks take the values of the tag's key fields in order;
     // fewer values are a partial key.
     QString IndexName() const;
-    void setIndexName(const QString& tag);  // keeps the current row
+    void setIndexName(const QString& tag); // keeps the current row
     QStringList IndexFieldNames() const;
-    void SetKey();   // state SetKey: fields write the key buffer
-    void EditKey();  // SetKey keeping the buffer
+    void SetKey();  // state SetKey: fields write the key buffer
+    void EditKey(); // SetKey keeping the buffer
     bool GotoKey();
     void GotoNearest();
     bool FindKey(const dbf::Values& key);
@@ -289,7 +297,7 @@ public:
     // Starts an edit when AutoEdit allows it and the data set is browsing and can be modified.
     void Edit();
 
-    std::function<void(Field* field)> OnDataChange;  // nullptr: the whole row
+    std::function<void(Field* field)> OnDataChange; // nullptr: the whole row
     std::function<void()> OnStateChange;
     std::function<void()> OnUpdateData;
 
@@ -343,13 +351,13 @@ public:
     // The field can take a value: a bound, writable field of a data set that can be modified.
     bool CanModify() const;
     bool IsModified() const { return modified_; }
-    void Modified() { modified_ = true; }  // the control's text changed
-    void Reset();                          // reloads the control from the field
-    void UpdateRecord();                   // writes the control's value now when it changed
+    void Modified() { modified_ = true; } // the control's text changed
+    void Reset();                         // reloads the control from the field
+    void UpdateRecord();                  // writes the control's value now when it changed
 
-    std::function<void()> OnDataChange;     // load the control from field()
-    std::function<void()> OnUpdateData;     // write the control's value into field()
-    std::function<void()> OnEditingChange;  // edit state entered or left
+    std::function<void()> OnDataChange;    // load the control from field()
+    std::function<void()> OnUpdateData;    // write the control's value into field()
+    std::function<void()> OnEditingChange; // edit state entered or left
     std::function<void()> OnActiveChange;
 
 protected:
@@ -362,4 +370,4 @@ private:
     bool modified_ = false;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -18,7 +18,9 @@ void DBEdit::setDataField(const QString& f) {
     load();
 }
 
-bool DBEdit::WantsSpecialKey(int qtKey) const { return qtKey == Qt::Key_Escape && IsMasked() && link_.IsModified(); }
+bool DBEdit::WantsSpecialKey(int qtKey) const {
+    return qtKey == Qt::Key_Escape && IsMasked() && link_.IsModified();
+}
 
 void DBEdit::load() {
     Field* f = link_.field();
@@ -29,7 +31,8 @@ void DBEdit::load() {
     }
     if (!f->EditMask.isEmpty()) setEditMask(f->EditMask);
     // A text field limits the length to its size, or to a shorter length the form chose.
-    if (f->DataType() == dbf::FieldType::Character && f->Size() > 0 && (MaxLength() == 0 || MaxLength() > f->Size()))
+    if (f->DataType() == dbf::FieldType::Character && f->Size() > 0 &&
+        (MaxLength() == 0 || MaxLength() > f->Size()))
         setMaxLength(f->Size());
     setText(hasFocus() && link_.CanModify() ? f->Text() : f->DisplayText());
     setModified(false);
@@ -95,11 +98,15 @@ void DBMemo::load() {
     setText(f ? f->AsString() : QString());
 }
 
-bool DBMemo::Leaving() { return Protect([&] { link_.UpdateRecord(); }); }
+bool DBMemo::Leaving() {
+    return Protect([&] { link_.UpdateRecord(); });
+}
 
 // ---- DBCheckBox
 
-DBCheckBox::DBCheckBox(QWidget* parent) : CheckBox(parent) { link_.OnDataChange = [this] { load(); }; }
+DBCheckBox::DBCheckBox(QWidget* parent) : CheckBox(parent) {
+    link_.OnDataChange = [this] { load(); };
+}
 
 void DBCheckBox::setDataField(const QString& f) {
     link_.FieldName = f;
@@ -139,7 +146,9 @@ void DBCheckBox::nextCheckState() {
 
 // ---- DBRadioGroup
 
-DBRadioGroup::DBRadioGroup(QWidget* parent) : RadioGroup(parent) { link_.OnDataChange = [this] { load(); }; }
+DBRadioGroup::DBRadioGroup(QWidget* parent) : RadioGroup(parent) {
+    link_.OnDataChange = [this] { load(); };
+}
 
 void DBRadioGroup::setDataField(const QString& f) {
     link_.FieldName = f;
@@ -196,7 +205,9 @@ void DBComboBox::UserChanged() {
     if (!Protect([&] { link_.UpdateRecord(); })) load();
 }
 
-bool DBComboBox::Leaving() { return Protect([&] { link_.UpdateRecord(); }); }
+bool DBComboBox::Leaving() {
+    return Protect([&] { link_.UpdateRecord(); });
+}
 
 // ---- DBText
 
@@ -217,8 +228,8 @@ void DBText::load() {
 
 // ---- Helpers
 
-DBEdit* NewDBEdit(QWidget* parent, const char* name, Rect r, DataSource* ds, const QString& field, int maxLength,
-                  CharCase cc) {
+DBEdit* NewDBEdit(QWidget* parent, const char* name, Rect r, DataSource* ds, const QString& field,
+                  int maxLength, CharCase cc) {
     auto* e = Place(new DBEdit(ContainerOf(parent)), name, r);
     e->setMaxLength(maxLength);
     e->setCharCase(cc);
@@ -247,9 +258,9 @@ DBCheckBox* NewDBCheckBox(QWidget* parent, const char* name, Rect r, const QStri
     return c;
 }
 
-DBRadioGroup* NewDBRadioGroup(QWidget* parent, const char* name, Rect r, const QString& caption, const QString& h,
-                              DataSource* ds, const QString& field, const QStringList& items,
-                              const QStringList& values, int columns) {
+DBRadioGroup* NewDBRadioGroup(QWidget* parent, const char* name, Rect r, const QString& caption,
+                              const QString& h, DataSource* ds, const QString& field,
+                              const QStringList& items, const QStringList& values, int columns) {
     auto* g = Place(new DBRadioGroup(ContainerOf(parent)), name, r);
     g->setCaption(caption);
     setHint(g, h);
@@ -278,4 +289,4 @@ DBText* NewDBText(QWidget* parent, const char* name, Rect r, DataSource* ds, con
     return t;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -148,17 +148,18 @@ private:
     FieldDataLink link_;
 };
 
-DBEdit* NewDBEdit(QWidget* parent, const char* name, Rect r, DataSource* ds, const QString& field, int maxLength = 0,
-                  CharCase cc = CharCase::ecNormal);
+DBEdit* NewDBEdit(QWidget* parent, const char* name, Rect r, DataSource* ds, const QString& field,
+                  int maxLength = 0, CharCase cc = CharCase::ecNormal);
 DBMemo* NewDBMemo(QWidget* parent, const char* name, Rect r, DataSource* ds, const QString& field);
-DBCheckBox* NewDBCheckBox(QWidget* parent, const char* name, Rect r, const QString& caption, const QString& hint,
-                          DataSource* ds, const QString& field, const QString& valueChecked = QStringLiteral("True"),
+DBCheckBox* NewDBCheckBox(QWidget* parent, const char* name, Rect r, const QString& caption,
+                          const QString& hint, DataSource* ds, const QString& field,
+                          const QString& valueChecked = QStringLiteral("True"),
                           const QString& valueUnchecked = QStringLiteral("False"));
-DBRadioGroup* NewDBRadioGroup(QWidget* parent, const char* name, Rect r, const QString& caption, const QString& hint,
-                              DataSource* ds, const QString& field, const QStringList& items,
-                              const QStringList& values = {}, int columns = 1);
+DBRadioGroup* NewDBRadioGroup(QWidget* parent, const char* name, Rect r, const QString& caption,
+                              const QString& hint, DataSource* ds, const QString& field,
+                              const QStringList& items, const QStringList& values = {}, int columns = 1);
 DBComboBox* NewDBComboBox(QWidget* parent, const char* name, Rect r, DataSource* ds, const QString& field,
                           const QStringList& items, ComboStyle style = ComboStyle::csDropDownList);
 DBText* NewDBText(QWidget* parent, const char* name, Rect r, DataSource* ds, const QString& field);
 
-}  // namespace ui
+} // namespace ui

@@ -44,7 +44,7 @@ private:
     bool eof_ = false, bof_ = false;
 };
 
-}  // namespace
+} // namespace
 
 class DBGridModel::Link : public DataLink {
 public:
@@ -57,17 +57,24 @@ private:
     DBGridModel& m_;
 };
 
-DBGridModel::DBGridModel(DBGrid* grid) : QAbstractTableModel(grid), grid_(grid), link_(std::make_unique<Link>(*this)) {}
+DBGridModel::DBGridModel(DBGrid* grid)
+    : QAbstractTableModel(grid), grid_(grid), link_(std::make_unique<Link>(*this)) {}
 
-DBGridModel::~DBGridModel() { link_.reset(); }
+DBGridModel::~DBGridModel() {
+    link_.reset();
+}
 
 void DBGridModel::setDataSource(DataSource* s) {
     link_->setDataSource(s);
     reload();
 }
 
-DataSource* DBGridModel::dataSource() const { return link_->dataSource(); }
-DataSet* DBGridModel::dataSet() const { return link_->dataSet(); }
+DataSource* DBGridModel::dataSource() const {
+    return link_->dataSource();
+}
+DataSet* DBGridModel::dataSet() const {
+    return link_->dataSet();
+}
 
 void DBGridModel::setColumns(const QStringList& names) {
     wanted_ = names;
@@ -144,9 +151,15 @@ void DBGridModel::onEvent(DataEvent e, Field*) {
             emit dataChanged(index(int(current_), 0), index(int(current_), std::max(0, columnCount() - 1)));
         break;
     case DataEvent::DataSetChange:
-    case DataEvent::LayoutChange: reload(); break;
-    case DataEvent::DataSetScroll: locateCurrent(); break;
-    case DataEvent::UpdateRecord: grid_->commitOpenEditor(); break;
+    case DataEvent::LayoutChange:
+        reload();
+        break;
+    case DataEvent::DataSetScroll:
+        locateCurrent();
+        break;
+    case DataEvent::UpdateRecord:
+        grid_->commitOpenEditor();
+        break;
     }
 }
 
@@ -154,7 +167,9 @@ int DBGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(count_ + (appendRow_ ? 1 : 0));
 }
 
-int DBGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(cols_.size()); }
+int DBGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(cols_.size());
+}
 
 void DBGridModel::note(long row, dbf::Dataset::Bookmark b) const {
     if (row < 0 || row >= long(bm_.size())) return;
@@ -174,7 +189,7 @@ void DBGridModel::locateCurrent() {
     if (r.isEmpty() || count_ == 0) return set(-1);
     const auto b = r.bookmark();
     if (auto it = rowOf_.find(b); it != rowOf_.end() && it->second < count_) return set(it->second);
-    if (ds->Editing()) return set(current_);  // the cursor cannot move while a row is edited
+    if (ds->Editing()) return set(current_); // the cursor cannot move while a row is edited
 
     // Walk both ways from the row, each way twice as far as the last time, until a row whose
     // place is known or an end of the cursor.
@@ -224,8 +239,10 @@ void DBGridModel::locateCurrent() {
     if (found < 0) found = 0;
     found = std::clamp(found, 0L, count_ - 1);
     note(found, b);
-    for (size_t i = 0; i < back.size(); ++i) note(found - 1 - long(i), back[i]);
-    for (size_t i = 0; i < fwd.size(); ++i) note(found + 1 + long(i), fwd[i]);
+    for (size_t i = 0; i < back.size(); ++i)
+        note(found - 1 - long(i), back[i]);
+    for (size_t i = 0; i < fwd.size(); ++i)
+        note(found + 1 + long(i), fwd[i]);
     set(found);
 }
 
@@ -320,7 +337,8 @@ void DBGridModel::loadChunk(long c) const {
     if (long(ch.rows.size()) < e - s && !shrinkPending_) {
         // The table has fewer rows than it counted (another station deleted some): count again.
         shrinkPending_ = true;
-        QTimer::singleShot(0, const_cast<DBGridModel*>(this), [this] { const_cast<DBGridModel*>(this)->reload(); });
+        QTimer::singleShot(0, const_cast<DBGridModel*>(this),
+                           [this] { const_cast<DBGridModel*>(this)->reload(); });
     }
     lru_.push_front(c);
     ch.lru = lru_.begin();
@@ -357,9 +375,12 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     Field* f = cols_[size_t(index.column())];
     if (role == Qt::TextAlignmentRole) {
         switch (f->effectiveAlignment()) {
-        case Alignment::taRightJustify: return int(Qt::AlignRight | Qt::AlignVCenter);
-        case Alignment::taCenter: return int(Qt::AlignHCenter | Qt::AlignVCenter);
-        case Alignment::taLeftJustify: return int(Qt::AlignLeft | Qt::AlignVCenter);
+        case Alignment::taRightJustify:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        case Alignment::taCenter:
+            return int(Qt::AlignHCenter | Qt::AlignVCenter);
+        case Alignment::taLeftJustify:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
@@ -375,7 +396,8 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant DBGridModel::headerData(int section, Qt::Orientation o, int role) const {
     if (role != Qt::DisplayRole) return {};
-    if (o == Qt::Horizontal) return section < int(cols_.size()) ? cols_[size_t(section)]->displayLabel() : QVariant();
+    if (o == Qt::Horizontal)
+        return section < int(cols_.size()) ? cols_[size_t(section)]->displayLabel() : QVariant();
     if (section != current_) return QString();
     DataSet* ds = dataSet();
     if (ds && ds->State() == DataSetState::dsInsert) return QStringLiteral("*");
@@ -470,12 +492,14 @@ private:
 class DBGrid::Delegate : public QStyledItemDelegate {
 public:
     explicit Delegate(DBGrid* g) : QStyledItemDelegate(g), g_(g) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o,
+                          const QModelIndex& i) const override {
         DataSet* ds = g_->model_->dataSet();
         bool editing = false;
         Protect([&] {
             if (i.row() != g_->model_->currentRow() && !g_->model_->moveTo(i.row())) return;
-            if (ds && !ds->Editing() && g_->dataSource() && g_->dataSource()->AutoEdit && ds->CanModify()) ds->Edit();
+            if (ds && !ds->Editing() && g_->dataSource() && g_->dataSource()->AutoEdit && ds->CanModify())
+                ds->Edit();
             editing = ds && ds->Editing();
         });
         if (!editing) {
@@ -546,7 +570,8 @@ void DBGrid::setReadOnly(bool r) {
 void DBGrid::applyLayout() {
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     const auto& cols = model_->columns();
-    for (size_t i = 0; i < cols.size(); ++i) setColumnWidth(int(i), cols[i]->displayWidth() * digit + 4);
+    for (size_t i = 0; i < cols.size(); ++i)
+        setColumnWidth(int(i), cols[i]->displayWidth() * digit + 4);
 }
 
 void DBGrid::follow(long row) {
@@ -555,7 +580,8 @@ void DBGrid::follow(long row) {
         selectionModel()->clear();
     } else {
         const int col = currentIndex().isValid() ? currentIndex().column() : 0;
-        const QModelIndex idx = model_->index(int(row), std::min(col, std::max(0, model_->columnCount() - 1)));
+        const QModelIndex idx =
+            model_->index(int(row), std::min(col, std::max(0, model_->columnCount() - 1)));
         if (idx.isValid()) {
             selectionModel()->setCurrentIndex(idx, readOnly_ ? QItemSelectionModel::ClearAndSelect |
                                                                    QItemSelectionModel::Rows
@@ -623,7 +649,8 @@ void DBGrid::keyPressEvent(QKeyEvent* e) {
         }
         break;
     case Qt::Key_Down:
-        if (!readOnly_ && e->modifiers() == Qt::NoModifier && currentIndex().row() == model_->rowCount() - 1) {
+        if (!readOnly_ && e->modifiers() == Qt::NoModifier &&
+            currentIndex().row() == model_->rowCount() - 1) {
             appendAtEnd();
             return e->accept();
         }
@@ -634,7 +661,8 @@ void DBGrid::keyPressEvent(QKeyEvent* e) {
             return e->accept();
         }
         break;
-    default: break;
+    default:
+        break;
     }
     QTableView::keyPressEvent(e);
 }
@@ -661,4 +689,4 @@ DBGrid* NewDBGrid(QWidget* parent, const char* name, Rect r, DataSource* ds, con
     return g;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -8,7 +8,9 @@
 //
 // A read-only grid (list forms) selects whole rows. An editable grid (line grids) edits cells in
 // place: typing starts the row's edit, leaving the row posts it (a refused post keeps the grid on
-// the row), Down on the last row or Insert appends a row, and Esc cancels the row's edit.
+// the row), Down on the last row or Insert appends a row, and Esc cancels the row's edit. The cursor
+// cannot move while a row is being edited, so rows not read before the edit began show blank until
+// it ends.
 #pragma once
 
 #include "ui/controls.h"
@@ -67,7 +69,7 @@ private:
     void locateCurrent();
     const std::vector<QString>* chunkRow(long row) const;
     void loadChunk(long chunk) const;
-    void positionAt(long row) const;  // walks the cursor to a row, recording bookmarks
+    void positionAt(long row) const; // walks the cursor to a row, recording bookmarks
     void note(long row, dbf::Dataset::Bookmark b) const;
     dbf::Dataset::Bookmark bookmarkOf(long row) const;
     QString cellText(Field* f, const dbf::Value& v) const;
@@ -140,4 +142,4 @@ private:
 
 DBGrid* NewDBGrid(QWidget* parent, const char* name, Rect r, DataSource* ds, const QStringList& columns = {});
 
-}  // namespace ui
+} // namespace ui

@@ -12,9 +12,11 @@ ExceptionHandler& installed() {
     return h;
 }
 
-}  // namespace
+} // namespace
 
-void Abort() { throw EAbort(); }
+void Abort() {
+    throw EAbort();
+}
 
 ECamps::ECamps(const QString& catala, const QString& castella) : Exception(TextIdioma(catala, castella)) {}
 
@@ -28,7 +30,9 @@ void ShowExceptionMessage(const QString& message) {
     MessageDlg(text, MsgDlgType::mtError, mbOK, 0);
 }
 
-void ShowException(const std::exception& e) { ShowExceptionMessage(QString::fromUtf8(e.what())); }
+void ShowException(const std::exception& e) {
+    ShowExceptionMessage(QString::fromUtf8(e.what()));
+}
 
 void HandleException(const std::exception& e) {
     if (dynamic_cast<const EAbort*>(&e)) return;
@@ -56,4 +60,4 @@ void HandleCurrentException() {
     }
 }
 
-}  // namespace ui
+} // namespace ui

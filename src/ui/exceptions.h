@@ -37,7 +37,7 @@ public:
 class ECamps : public Exception {
 public:
     using Exception::Exception;
-    ECamps(const QString& catala, const QString& castella);  // picks the text by the language
+    ECamps(const QString& catala, const QString& castella); // picks the text by the language
 };
 
 // A text that does not convert to a number, an integer, a date or a logical.
@@ -76,8 +76,7 @@ void ShowException(const std::exception& e);
 void ShowExceptionMessage(const QString& message);
 
 // Runs f; an exception goes to HandleException. True when f finished without one.
-template <class F>
-bool Protect(F&& f) noexcept {
+template <class F> bool Protect(F&& f) noexcept {
     try {
         std::forward<F>(f)();
         return true;
@@ -88,26 +87,26 @@ bool Protect(F&& f) noexcept {
 }
 
 namespace detail {
-template <class F, class Tuple, size_t... I>
-constexpr bool prefixInvocable(std::index_sequence<I...>) {
+template <class F, class Tuple, size_t... I> constexpr bool prefixInvocable(std::index_sequence<I...>) {
     return std::is_invocable_v<F&, std::tuple_element_t<I, Tuple>&...>;
 }
 // Calls f with as many of the leading arguments as it takes (a signal may pass more than a slot needs).
-template <class F, class Tuple, size_t N = std::tuple_size_v<Tuple>>
-void callLongestPrefix(F& f, Tuple& t) {
+template <class F, class Tuple, size_t N = std::tuple_size_v<Tuple>> void callLongestPrefix(F& f, Tuple& t) {
     if constexpr (N == 0) {
         f();
     } else if constexpr (prefixInvocable<F, Tuple>(std::make_index_sequence<N>{})) {
-        [&]<size_t... I>(std::index_sequence<I...>) { f(std::get<I>(t)...); }(std::make_index_sequence<N>{});
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            f(std::get<I>(t)...);
+        }
+        (std::make_index_sequence<N>{});
     } else {
         callLongestPrefix<F, Tuple, N - 1>(f, t);
     }
 }
-}  // namespace detail
+} // namespace detail
 
 // Wraps a callable so that it can be connected to a Qt signal: the call runs inside Protect().
-template <class F>
-auto Guarded(F f) {
+template <class F> auto Guarded(F f) {
     return [f = std::move(f)](auto&&... args) mutable noexcept {
         Protect([&] {
             auto t = std::forward_as_tuple(args...);
@@ -116,4 +115,4 @@ auto Guarded(F f) {
     };
 }
 
-}  // namespace ui
+} // namespace ui

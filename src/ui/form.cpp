@@ -43,7 +43,7 @@ void clickButton(QPushButton* b) {
         b->click();
 }
 
-}  // namespace
+} // namespace
 
 Form::Form(QWidget* parent) : QDialog(parent) {
     setFont(VclFont());
@@ -58,9 +58,13 @@ Form::~Form() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
-Form* Form::of(const QWidget* w) { return w ? qobject_cast<Form*>(w->window()) : nullptr; }
+Form* Form::of(const QWidget* w) {
+    return w ? qobject_cast<Form*>(w->window()) : nullptr;
+}
 
-int Form::menuHeight() const { return menu_ ? menu_->sizeHint().height() : 0; }
+int Form::menuHeight() const {
+    return menu_ ? menu_->sizeHint().height() : 0;
+}
 
 void Form::setClientSize(int width, int height) {
     const int h = height + menuHeight();
@@ -68,8 +72,12 @@ void Form::setClientSize(int width, int height) {
     client_->setGeometry(0, menuHeight(), width, height);
 }
 
-int Form::ClientWidth() const { return client_->width(); }
-int Form::ClientHeight() const { return client_->height(); }
+int Form::ClientWidth() const {
+    return client_->width();
+}
+int Form::ClientHeight() const {
+    return client_->height();
+}
 
 void Form::setBounds(int left, int top, int width, int height) {
     designedPos_ = QPoint(left, top);
@@ -85,8 +93,12 @@ void Form::setBorderStyle(BorderStyle b) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         break;
     case BorderStyle::bsDialog:
-    case BorderStyle::bsSingle: setFixedSize(size()); break;
-    case BorderStyle::bsNone: setWindowFlag(Qt::FramelessWindowHint, true); break;
+    case BorderStyle::bsSingle:
+        setFixedSize(size());
+        break;
+    case BorderStyle::bsNone:
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        break;
     }
 }
 
@@ -117,7 +129,8 @@ void Form::applyPosition() {
     case FormPosition::poDesigned:
         if (hasDesignedPos_) move(designedPos_);
         break;
-    case FormPosition::poDefault: break;
+    case FormPosition::poDefault:
+        break;
     }
 }
 
@@ -201,14 +214,16 @@ void Form::done(int r) {
 
 void Form::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (!e->spontaneous()) Protect([&] {
+    if (!e->spontaneous())
+        Protect([&] {
             if (OnShow) OnShow();
         });
 }
 
 void Form::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) Protect([&] {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        Protect([&] {
             if (OnActivate) OnActivate();
         });
 }
@@ -270,15 +285,17 @@ void Form::SelectNext(QWidget* current, bool forward) {
     for (int guard = 0; w && guard < 1000; ++guard) {
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
         if (!w || w == current) break;
-        if (w->window() == this && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-            !w->focusProxy()) {
+        if (w->window() == this && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
             w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return;
         }
     }
 }
 
-void Form::Print() { PrintWindow(this); }
+void Form::Print() {
+    PrintWindow(this);
+}
 
 bool Form::dialogKey(QWidget* target, QKeyEvent* e) {
     const int key = e->key();
@@ -327,9 +344,11 @@ bool Form::previewKey(QWidget* target, QKeyEvent* e) {
             }
         }
     }
-    if (e->key() == Qt::Key_F1 && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+    if (e->key() == Qt::Key_F1 &&
+        !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
         int context = 0;
-        for (QWidget* w = target; w && !context; w = w->parentWidget()) context = helpContext(w);
+        for (QWidget* w = target; w && !context; w = w->parentWidget())
+            context = helpContext(w);
         ShowHelpContext(context ? context : HelpContext);
         return true;
     }
@@ -386,4 +405,4 @@ void RegisterTranslation(std::function<bool(QObject*, const QString&)> translate
     translations().push_back(std::move(translate));
 }
 
-}  // namespace ui
+} // namespace ui

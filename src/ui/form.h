@@ -36,7 +36,7 @@ constexpr int Afegir = 1;
 constexpr int Modificar = 3;
 constexpr int Consultar = 4;
 constexpr int Cobrar = 5;
-}  // namespace ModeFitxa
+} // namespace ModeFitxa
 
 class Form : public QDialog {
     Q_OBJECT
@@ -57,7 +57,7 @@ public:
     void setClientSize(int width, int height);
     int ClientWidth() const;
     int ClientHeight() const;
-    void setBounds(int left, int top, int width, int height);  // outer position, client size
+    void setBounds(int left, int top, int width, int height); // outer position, client size
     void setPosition(FormPosition p) { position_ = p; }
     void setBorderStyle(BorderStyle b);
     QWidget* Client() const { return client_; }
@@ -106,7 +106,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    bool closeModal();  // the close query and OnClose; false keeps the form open
+    bool closeModal(); // the close query and OnClose; false keeps the form open
     bool dialogKey(QWidget* target, QKeyEvent* e);
     bool previewKey(QWidget* target, QKeyEvent* e);
     void applyPosition();
@@ -135,4 +135,4 @@ void TradueixForm(QWidget* form);
 // object with a non-empty hint and returns true when it applied it.
 void RegisterTranslation(std::function<bool(QObject* object, const QString& hint)> translate);
 
-}  // namespace ui
+} // namespace ui

@@ -35,7 +35,7 @@ Rounded roundDecimal(double av, int decimals) {
     d += buf[0];
     d.append(buf + 2, 14);
     const char* e = std::strchr(buf, 'e');
-    int pos = std::atoi(e + 1) + 1;  // digits before the decimal point
+    int pos = std::atoi(e + 1) + 1; // digits before the decimal point
     const int keep = pos + decimals;
     if (keep < 0) {
         d.clear();
@@ -44,7 +44,8 @@ Rounded roundDecimal(double av, int decimals) {
         d.resize(size_t(keep));
         if (up) {
             int i = keep - 1;
-            while (i >= 0 && d[size_t(i)] == '9') d[size_t(i--)] = '0';
+            while (i >= 0 && d[size_t(i)] == '9')
+                d[size_t(i--)] = '0';
             if (i < 0) {
                 d.insert(d.begin(), '1');
                 ++pos;
@@ -54,7 +55,8 @@ Rounded roundDecimal(double av, int decimals) {
         }
     }
     const int len = int(d.size());
-    for (int i = 0; i < pos; ++i) r.ip += i < len ? d[size_t(i)] : '0';
+    for (int i = 0; i < pos; ++i)
+        r.ip += i < len ? d[size_t(i)] : '0';
     for (int k = 0; k < decimals; ++k) {
         const int idx = pos + k;
         r.fp += idx >= 0 && idx < len ? d[size_t(idx)] : '0';
@@ -100,7 +102,8 @@ QString generalText(double value, int precision) {
     const char* e = std::strchr(buf, 'e');
     if (buf[1] == '.') d.append(buf + 2, size_t(e - (buf + 2)));
     const int exp = std::atoi(e + 1);
-    while (d.size() > 1 && d.back() == '0') d.pop_back();
+    while (d.size() > 1 && d.back() == '0')
+        d.pop_back();
     QString s = value < 0 ? QStringLiteral("-") : QString();
     const QChar sep = Formats().DecimalSeparator;
     if (exp >= precision || exp < -5) {
@@ -111,7 +114,8 @@ QString generalText(double value, int precision) {
     }
     if (exp >= 0) {
         std::string ip = d.substr(0, std::min(d.size(), size_t(exp + 1)));
-        while (int(ip.size()) < exp + 1) ip += '0';
+        while (int(ip.size()) < exp + 1)
+            ip += '0';
         s += QString::fromLatin1(ip.c_str());
         if (d.size() > size_t(exp + 1)) s += sep + QString::fromLatin1(d.c_str() + exp + 1);
     } else {
@@ -182,9 +186,11 @@ SectionInfo analyse(const QString& s) {
 
 QString applySection(const QString& s, const SectionInfo& info, const Rounded& r, bool minus) {
     std::string ip = r.ip;
-    while (int(ip.size()) < info.minInt) ip.insert(ip.begin(), '0');
+    while (int(ip.size()) < info.minInt)
+        ip.insert(ip.begin(), '0');
     std::string fp = r.fp;
-    while (int(fp.size()) > info.minDec && fp.back() == '0') fp.pop_back();
+    while (int(fp.size()) > info.minDec && fp.back() == '0')
+        fp.pop_back();
 
     QString out;
     if (minus) out += QLatin1Char('-');
@@ -211,7 +217,8 @@ QString applySection(const QString& s, const SectionInfo& info, const Rounded& r
         } else if (c == u'0' || c == u'#') {
             if (!inFraction) {
                 if (j == 0)
-                    for (int idx = 0; idx < len - n; ++idx) emitDigit(idx);
+                    for (int idx = 0; idx < len - n; ++idx)
+                        emitDigit(idx);
                 const int idx = len - n + j;
                 if (idx >= 0) emitDigit(idx);
                 ++j;
@@ -224,7 +231,8 @@ QString applySection(const QString& s, const SectionInfo& info, const Rounded& r
             if (pointDone) continue;
             pointDone = inFraction = true;
             if (n == 0)
-                for (int idx = 0; idx < len; ++idx) emitDigit(idx);
+                for (int idx = 0; idx < len; ++idx)
+                    emitDigit(idx);
             if (!fp.empty()) out += Formats().DecimalSeparator;
         } else {
             out += c;
@@ -237,12 +245,13 @@ QString applySection(const QString& s, const SectionInfo& info, const Rounded& r
     throw EConvertError(QLatin1Char('\'') + s + QStringLiteral("' is not a valid ") + QLatin1String(what));
 }
 
-const char* const kDiesC[] = {"diumenge", "dilluns", "dimarts", "dimecres", "dijous", "divendres", "dissabte"};
+const char* const kDiesC[] = {"diumenge", "dilluns",   "dimarts", "dimecres",
+                              "dijous",   "divendres", "dissabte"};
 const char* const kDiesCurtsC[] = {"dg.", "dl.", "dt.", "dc.", "dj.", "dv.", "ds."};
 const char* const kDiesE[] = {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"};
 const char* const kDiesCurtsE[] = {"dom", "lun", "mar", "mié", "jue", "vie", "sáb"};
-const char* const kMesosC[] = {"gener", "febrer",  "març",    "abril",    "maig",     "juny",
-                               "juliol", "agost", "setembre", "octubre", "novembre", "desembre"};
+const char* const kMesosC[] = {"gener",  "febrer", "març",     "abril",   "maig",     "juny",
+                               "juliol", "agost",  "setembre", "octubre", "novembre", "desembre"};
 const char* const kMesosCurtsC[] = {"gen", "feb", "març", "abr", "maig", "juny",
                                     "jul", "ag.", "set",  "oct", "nov",  "des"};
 const char* const kMesosE[] = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
@@ -254,13 +263,16 @@ QString pick(const char* const* cat, const char* const* cas, int i) {
     return QString::fromUtf8(EsCatala() ? cat[i] : cas[i]);
 }
 
-QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString two(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
-}  // namespace
+} // namespace
 
 QString FloatToStrF(double value, FloatFormat format, int precision, int digits) {
     switch (format) {
-    case FloatFormat::ffGeneral: return generalText(value, precision);
+    case FloatFormat::ffGeneral:
+        return generalText(value, precision);
     case FloatFormat::ffExponent: {
         if (precision < 1 || precision > 15) precision = 15;
         char buf[64];
@@ -269,21 +281,28 @@ QString FloatToStrF(double value, FloatFormat format, int precision, int digits)
         s.replace(QLatin1Char('.'), Formats().DecimalSeparator);
         return s;
     }
-    case FloatFormat::ffFixed: return fixedText(value, digits, false);
-    case FloatFormat::ffNumber: return fixedText(value, digits, true);
+    case FloatFormat::ffFixed:
+        return fixedText(value, digits, false);
+    case FloatFormat::ffNumber:
+        return fixedText(value, digits, true);
     case FloatFormat::ffCurrency: {
         QString s = fixedText(value, digits, true);
         if (Formats().CurrencyString.isEmpty()) return s;
-        return s.startsWith(QLatin1Char('-')) ? QStringLiteral("-") + s.mid(1) + QLatin1Char(' ') + Formats().CurrencyString
-                                              : s + QLatin1Char(' ') + Formats().CurrencyString;
+        return s.startsWith(QLatin1Char('-'))
+                   ? QStringLiteral("-") + s.mid(1) + QLatin1Char(' ') + Formats().CurrencyString
+                   : s + QLatin1Char(' ') + Formats().CurrencyString;
     }
     }
     return {};
 }
 
-QString FloatToStr(double value) { return generalText(value, 15); }
+QString FloatToStr(double value) {
+    return generalText(value, 15);
+}
 
-QString FormatCurrency(double value, int decimals) { return fixedText(value, decimals < 0 ? 0 : decimals, true); }
+QString FormatCurrency(double value, int decimals) {
+    return fixedText(value, decimals < 0 ? 0 : decimals, true);
+}
 
 QString FormatFloat(const QString& format, double value) {
     if (format.isEmpty()) return FloatToStr(value);
@@ -319,23 +338,35 @@ QString FormatDateTime(const QString& format, const QDateTime& dt) {
         const QChar c = format[i];
         if (c == u'"' || c == u'\'') {
             int j = i + 1;
-            while (j < n && format[j] != c) out += format[j++];
+            while (j < n && format[j] != c)
+                out += format[j++];
             i = j + 1;
             continue;
         }
         const QChar lc = c.toLower();
         int run = 1;
-        while (i + run < n && format[i + run].toLower() == lc) ++run;
+        while (i + run < n && format[i + run].toLower() == lc)
+            ++run;
         if (lc == u'd') {
             run = std::min(run, 6);
             if (!d.isValid()) return {};
-            const int dow = d.dayOfWeek() % 7;  // 0 = Sunday
+            const int dow = d.dayOfWeek() % 7; // 0 = Sunday
             switch (run) {
-            case 1: out += QString::number(d.day()); break;
-            case 2: out += two(d.day()); break;
-            case 3: out += pick(kDiesCurtsC, kDiesCurtsE, dow); break;
-            case 4: out += pick(kDiesC, kDiesE, dow); break;
-            case 5: out += FormatDateTime(Formats().ShortDateFormat, QDateTime(d, QTime(0, 0))); break;
+            case 1:
+                out += QString::number(d.day());
+                break;
+            case 2:
+                out += two(d.day());
+                break;
+            case 3:
+                out += pick(kDiesCurtsC, kDiesCurtsE, dow);
+                break;
+            case 4:
+                out += pick(kDiesC, kDiesE, dow);
+                break;
+            case 5:
+                out += FormatDateTime(Formats().ShortDateFormat, QDateTime(d, QTime(0, 0)));
+                break;
             default:
                 out += FormatDateTime(EsCatala() ? QStringLiteral("dddd, d 'de' mmmm 'de' yyyy")
                                                  : QStringLiteral("dddd, d 'de' mmmm 'de' yyyy"),
@@ -349,16 +380,24 @@ QString FormatDateTime(const QString& format, const QDateTime& dt) {
             } else {
                 if (!d.isValid()) return {};
                 switch (run) {
-                case 1: out += QString::number(d.month()); break;
-                case 2: out += two(d.month()); break;
-                case 3: out += pick(kMesosCurtsC, kMesosCurtsE, d.month() - 1); break;
-                default: out += pick(kMesosC, kMesosE, d.month() - 1);
+                case 1:
+                    out += QString::number(d.month());
+                    break;
+                case 2:
+                    out += two(d.month());
+                    break;
+                case 3:
+                    out += pick(kMesosCurtsC, kMesosCurtsE, d.month() - 1);
+                    break;
+                default:
+                    out += pick(kMesosC, kMesosE, d.month() - 1);
                 }
             }
             afterHour = false;
         } else if (lc == u'y') {
             if (!d.isValid()) return {};
-            out += run <= 2 ? two(d.year() % 100) : QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+            out +=
+                run <= 2 ? two(d.year() % 100) : QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
             afterHour = false;
         } else if (lc == u'h') {
             run = std::min(run, 2);
@@ -374,7 +413,8 @@ QString FormatDateTime(const QString& format, const QDateTime& dt) {
             afterHour = false;
         } else if (lc == u'z') {
             run = run >= 3 ? 3 : 1;
-            out += run == 1 ? QString::number(t.msec()) : QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
+            out += run == 1 ? QString::number(t.msec())
+                            : QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
             afterHour = false;
         } else if (lc == u't') {
             run = std::min(run, 2);
@@ -408,10 +448,13 @@ QString FormatDateTime(const QString& format, const QDate& d) {
     return FormatDateTime(format, QDateTime(d, QTime(0, 0)));
 }
 
-QString DateToStr(const QDate& d) { return d.isValid() ? FormatDateTime(Formats().ShortDateFormat, d) : QString(); }
+QString DateToStr(const QDate& d) {
+    return d.isValid() ? FormatDateTime(Formats().ShortDateFormat, d) : QString();
+}
 
 QString TimeToStr(const QTime& t) {
-    return t.isValid() ? FormatDateTime(Formats().LongTimeFormat, QDateTime(QDate(2000, 1, 1), t)) : QString();
+    return t.isValid() ? FormatDateTime(Formats().LongTimeFormat, QDateTime(QDate(2000, 1, 1), t))
+                       : QString();
 }
 
 bool TryStrToFloat(const QString& s, double& out) {
@@ -443,7 +486,8 @@ bool TryStrToFloat(const QString& s, double& out) {
         ++i;
         if (i < a.size() && (a[i] == '+' || a[i] == '-')) ++i;
         size_t ed = 0;
-        while (i < a.size() && std::isdigit((unsigned char)a[i])) ++i, ++ed;
+        while (i < a.size() && std::isdigit((unsigned char)a[i]))
+            ++i, ++ed;
         if (ed == 0) return false;
     }
     if (i != a.size()) return false;
@@ -483,7 +527,8 @@ bool TryStrToInt(const QString& s, int& out) {
     }
     if (t.isEmpty()) return false;
     for (QChar c : t)
-        if (!(c.unicode() < 128 && (base == 16 ? std::isxdigit(int(c.unicode())) : c.isDigit()))) return false;
+        if (!(c.unicode() < 128 && (base == 16 ? std::isxdigit(int(c.unicode())) : c.isDigit())))
+            return false;
     bool ok = false;
     const qlonglong v = t.toLongLong(&ok, base);
     if (!ok) return false;
@@ -540,8 +585,10 @@ bool TryStrToDate(const QString& s, QDate& out) {
         if (o == u'y' && parts.size() == 2) continue;
         if (idx >= parts.size()) return false;
         const int v = parts[idx++];
-        if (o == u'd') day = v;
-        else if (o == u'm') month = v;
+        if (o == u'd')
+            day = v;
+        else if (o == u'm')
+            month = v;
         else {
             year = v;
             if (year <= 99) year += QDate::currentDate().year() / 100 * 100;
@@ -559,6 +606,8 @@ QDate StrToDate(const QString& s) {
     return d;
 }
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+double RoundHalfEven(double value) {
+    return std::nearbyint(value);
+}
 
-}  // namespace ui
+} // namespace ui

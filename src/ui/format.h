@@ -18,7 +18,7 @@ struct FormatSettings {
     QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     QString LongTimeFormat = QStringLiteral("hh:nn:ss");
     QString ShortTimeFormat = QStringLiteral("hh:nn");
-    QString CurrencyString;  // the program formats amounts with no currency sign
+    QString CurrencyString; // the program formats amounts with no currency sign
     int CurrencyDecimals = 2;
 };
 
@@ -38,7 +38,7 @@ enum class FloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 // exponent is at least `precision` or below -5); ffFixed: `digits` decimals; ffNumber: also
 // thousand separators; ffCurrency: as ffNumber with the currency string (none) and "-" before.
 QString FloatToStrF(double value, FloatFormat format, int precision, int digits);
-QString FloatToStr(double value);  // ffGeneral, 15 digits
+QString FloatToStr(double value); // ffGeneral, 15 digits
 
 // An amount with no currency sign and `decimals` decimals: "1.234,56", "-1.234,56".
 QString FormatCurrency(double value, int decimals);
@@ -49,15 +49,15 @@ QString FormatCurrency(double value, int decimals);
 // literals. Day and month names follow the program's language. An invalid date formats as "".
 QString FormatDateTime(const QString& format, const QDateTime& dt);
 QString FormatDateTime(const QString& format, const QDate& d);
-QString DateToStr(const QDate& d);  // ShortDateFormat; "" for a null date
-QString TimeToStr(const QTime& t);  // LongTimeFormat
+QString DateToStr(const QDate& d); // ShortDateFormat; "" for a null date
+QString TimeToStr(const QTime& t); // LongTimeFormat
 
 // Reading. A number accepts "," or "." as its decimal separator (one of them, once), an optional sign
 // and exponent, blanks around. Each throws EConvertError with the class library's text.
 double StrToFloat(const QString& s);
 bool TryStrToFloat(const QString& s, double& out);
 double StrToFloatDef(const QString& s, double def);
-int StrToInt(const QString& s);  // also "$1F" hexadecimal
+int StrToInt(const QString& s); // also "$1F" hexadecimal
 bool TryStrToInt(const QString& s, int& out);
 int StrToIntDef(const QString& s, int def);
 // Day, month and year in the order of ShortDateFormat, separated by the date separator ("-" and "."
@@ -69,4 +69,4 @@ bool TryStrToDate(const QString& s, QDate& out);
 // 0 decimals.
 double RoundHalfEven(double value);
 
-}  // namespace ui
+} // namespace ui

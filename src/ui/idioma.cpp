@@ -14,16 +14,26 @@ std::function<QString()>& provider() {
     return p;
 }
 
-}  // namespace
+} // namespace
 
-QString Idioma() { return provider() ? provider()() : held(); }
+QString Idioma() {
+    return provider() ? provider()() : held();
+}
 
-void setIdioma(const QString& idioma) { held() = idioma; }
+void setIdioma(const QString& idioma) {
+    held() = idioma;
+}
 
-void setIdiomaProvider(std::function<QString()> p) { provider() = std::move(p); }
+void setIdiomaProvider(std::function<QString()> p) {
+    provider() = std::move(p);
+}
 
-bool EsCatala() { return Idioma() == QLatin1String("C"); }
+bool EsCatala() {
+    return Idioma() == QLatin1String("C");
+}
 
-QString TextIdioma(const QString& catala, const QString& castella) { return EsCatala() ? catala : castella; }
+QString TextIdioma(const QString& catala, const QString& castella) {
+    return EsCatala() ? catala : castella;
+}
 
-}  // namespace ui
+} // namespace ui

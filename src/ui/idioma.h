@@ -15,9 +15,9 @@ void setIdioma(const QString& idioma);
 // setIdioma() is no longer the source. An empty function goes back to the value held here.
 void setIdiomaProvider(std::function<QString()> provider);
 
-bool EsCatala();  // Idioma() is exactly "C"
+bool EsCatala(); // Idioma() is exactly "C"
 
 // The Catalan text when the language is "C", the Spanish text for any other language.
 QString TextIdioma(const QString& catala, const QString& castella);
 
-}  // namespace ui
+} // namespace ui

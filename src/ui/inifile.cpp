@@ -44,9 +44,11 @@ QByteArray toCp1252(const QString& s) {
     return b;
 }
 
-}  // namespace
+} // namespace
 
-IniFile::IniFile(const QString& fileName) : fileName_(fileName) { Reload(); }
+IniFile::IniFile(const QString& fileName) : fileName_(fileName) {
+    Reload();
+}
 
 void IniFile::Reload() {
     lines_.clear();
@@ -59,7 +61,7 @@ void IniFile::Reload() {
     if (!utf8_) text = fromCp1252(bytes);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     eol_ = text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n")
-                                                                                      : QStringLiteral("\n");
+                                                                                     : QStringLiteral("\n");
     finalEol_ = text.isEmpty() || text.endsWith(QLatin1Char('\n'));
     QStringList raw = text.split(QLatin1Char('\n'));
     if (!raw.isEmpty() && raw.back().isEmpty() && finalEol_) raw.removeLast();
@@ -88,7 +90,8 @@ int IniFile::findSection(const QString& section) const {
 
 int IniFile::sectionEnd(int header) const {
     size_t i = size_t(header) + 1;
-    while (i < lines_.size() && !lines_[i].isSection) ++i;
+    while (i < lines_.size() && !lines_[i].isSection)
+        ++i;
     return int(i);
 }
 
@@ -140,7 +143,8 @@ void IniFile::WriteString(const QString& section, const QString& ident, const QS
     } else {
         // After the section's last non-blank line, so blank lines between sections stay.
         int at = sectionEnd(header);
-        while (at - 1 > header && lines_[size_t(at - 1)].text.trimmed().isEmpty()) --at;
+        while (at - 1 > header && lines_[size_t(at - 1)].text.trimmed().isEmpty())
+            --at;
         Line l;
         l.text = text;
         l.key = key;
@@ -162,7 +166,9 @@ void IniFile::WriteFloat(const QString& section, const QString& ident, double va
     WriteString(section, ident, FloatToStr(value));
 }
 
-bool IniFile::SectionExists(const QString& section) const { return findSection(section) >= 0; }
+bool IniFile::SectionExists(const QString& section) const {
+    return findSection(section) >= 0;
+}
 
 bool IniFile::ValueExists(const QString& section, const QString& ident) const {
     return findKey(findSection(section), ident) >= 0;
@@ -211,4 +217,4 @@ void IniFile::save() {
         throw Exception(QStringLiteral("Cannot write the file ") + fileName_);
 }
 
-}  // namespace ui
+} // namespace ui

@@ -18,27 +18,27 @@ namespace ui {
 
 class IniFile {
 public:
-    explicit IniFile(const QString& fileName);  // a missing file reads as empty
+    explicit IniFile(const QString& fileName); // a missing file reads as empty
 
     const QString& FileName() const { return fileName_; }
 
     QString ReadString(const QString& section, const QString& ident, const QString& def = {}) const;
     // Decimal or "$"/"0x" hexadecimal; the default when missing or not a number.
     int ReadInteger(const QString& section, const QString& ident, int def = 0) const;
-    bool ReadBool(const QString& section, const QString& ident, bool def = false) const;  // integer != 0
+    bool ReadBool(const QString& section, const QString& ident, bool def = false) const; // integer != 0
     // A real written with "," or "." as its decimal separator; the default otherwise.
     double ReadFloat(const QString& section, const QString& ident, double def = 0) const;
 
     // Each throws ui::Exception naming the file when it cannot be written.
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);
-    void WriteBool(const QString& section, const QString& ident, bool value);  // "1" / "0"
+    void WriteBool(const QString& section, const QString& ident, bool value); // "1" / "0"
     // The shortest text of the value with the decimal separator in use.
     void WriteFloat(const QString& section, const QString& ident, double value);
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;
-    QStringList ReadSection(const QString& section) const;  // the keys, in file order
+    QStringList ReadSection(const QString& section) const; // the keys, in file order
     QStringList ReadSections() const;
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& ident);
@@ -48,15 +48,15 @@ public:
 
 private:
     struct Line {
-        QString text;     // the line as read (without its end)
-        QString section;  // for a section header: its name
-        QString key;      // for a key line: its key (trimmed)
+        QString text;    // the line as read (without its end)
+        QString section; // for a section header: its name
+        QString key;     // for a key line: its key (trimmed)
         bool isSection = false;
         bool isKey = false;
     };
-    int findSection(const QString& section) const;          // index of the header line, -1
-    int sectionEnd(int header) const;                       // index after the section's last line
-    int findKey(int header, const QString& ident) const;   // index of the key line, -1
+    int findSection(const QString& section) const;       // index of the header line, -1
+    int sectionEnd(int header) const;                    // index after the section's last line
+    int findKey(int header, const QString& ident) const; // index of the key line, -1
     void save();
 
     QString fileName_;
@@ -66,4 +66,4 @@ private:
     bool finalEol_ = true;
 };
 
-}  // namespace ui
+} // namespace ui

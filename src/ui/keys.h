@@ -53,10 +53,10 @@ enum : Word {
 // has no code of its own.
 Word VirtualKey(const QKeyEvent* e);
 Word VirtualKey(int qtKey);
-int QtKey(Word vk);  // the reverse, for handlers that change the key
+int QtKey(Word vk); // the reverse, for handlers that change the key
 
 // The character a key press types, as a key-press handler sees it: the text of the event, with
 // Enter as 13, Esc as 27 and Backspace as 8; a null QChar when the key types nothing.
 QChar KeyChar(const QKeyEvent* e);
 
-}  // namespace ui
+} // namespace ui

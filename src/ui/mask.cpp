@@ -4,15 +4,15 @@
 
 namespace ui {
 
-EditMask::EditMask(const QString& spec) : spec_(spec) {
+EditMask::EditMask(const QString& definition) : definition_(definition) {
     // The last two unescaped ";" separate the save flag and the blank character.
     QStringList fields;
     QString cur;
-    for (int i = 0; i < spec.size(); ++i) {
-        const QChar c = spec[i];
-        if (c == u'\\' && i + 1 < spec.size()) {
+    for (int i = 0; i < definition.size(); ++i) {
+        const QChar c = definition[i];
+        if (c == u'\\' && i + 1 < definition.size()) {
             cur += c;
-            cur += spec[++i];
+            cur += definition[++i];
         } else if (c == u';') {
             fields << cur;
             cur.clear();
@@ -31,8 +31,12 @@ EditMask::EditMask(const QString& spec) : spec_(spec) {
         Slot s;
         s.charCase = cs;
         switch (c.unicode()) {
-        case '!': leadingBlanks_ = true; continue;
-        case '>': cs = Case::Upper; continue;
+        case '!':
+            leadingBlanks_ = true;
+            continue;
+        case '>':
+            cs = Case::Upper;
+            continue;
         case '<':
             if (i + 1 < mask.size() && mask[i + 1] == u'>') {
                 cs = Case::None;
@@ -42,22 +46,53 @@ EditMask::EditMask(const QString& spec) : spec_(spec) {
             }
             continue;
         case '\\':
-            if (i + 1 < mask.size()) s.literal = mask[++i];
-            else continue;
+            if (i + 1 < mask.size())
+                s.literal = mask[++i];
+            else
+                continue;
             break;
-        case 'L': s.kind = Kind::Letter; s.required = true; break;
-        case 'l': s.kind = Kind::Letter; break;
-        case 'A': s.kind = Kind::AlphaNum; s.required = true; break;
-        case 'a': s.kind = Kind::AlphaNum; break;
-        case 'C': s.kind = Kind::Any; s.required = true; break;
-        case 'c': s.kind = Kind::Any; break;
-        case '0': s.kind = Kind::Digit; s.required = true; break;
-        case '9': s.kind = Kind::Digit; break;
-        case '#': s.kind = Kind::DigitSign; break;
-        case ':': s.literal = Formats().TimeSeparator; break;
-        case '/': s.literal = Formats().DateSeparator; break;
-        case '_': s.literal = u' '; break;
-        default: s.literal = c;
+        case 'L':
+            s.kind = Kind::Letter;
+            s.required = true;
+            break;
+        case 'l':
+            s.kind = Kind::Letter;
+            break;
+        case 'A':
+            s.kind = Kind::AlphaNum;
+            s.required = true;
+            break;
+        case 'a':
+            s.kind = Kind::AlphaNum;
+            break;
+        case 'C':
+            s.kind = Kind::Any;
+            s.required = true;
+            break;
+        case 'c':
+            s.kind = Kind::Any;
+            break;
+        case '0':
+            s.kind = Kind::Digit;
+            s.required = true;
+            break;
+        case '9':
+            s.kind = Kind::Digit;
+            break;
+        case '#':
+            s.kind = Kind::DigitSign;
+            break;
+        case ':':
+            s.literal = Formats().TimeSeparator;
+            break;
+        case '/':
+            s.literal = Formats().DateSeparator;
+            break;
+        case '_':
+            s.literal = u' ';
+            break;
+        default:
+            s.literal = c;
         }
         slots_.push_back(s);
     }
@@ -67,19 +102,32 @@ bool EditMask::isLiteral(int pos) const {
     return pos < 0 || pos >= size() || slots_[size_t(pos)].kind == Kind::Literal;
 }
 
-bool EditMask::isRequired(int pos) const { return !isLiteral(pos) && slots_[size_t(pos)].required; }
+bool EditMask::isRequired(int pos) const {
+    return !isLiteral(pos) && slots_[size_t(pos)].required;
+}
 
 QChar EditMask::accept(int pos, QChar c) const {
     if (isLiteral(pos) || c.isNull() || c == blank_) return {};
     const Slot& s = slots_[size_t(pos)];
     bool ok = false;
     switch (s.kind) {
-    case Kind::Letter: ok = c.isLetter(); break;
-    case Kind::AlphaNum: ok = c.isLetterOrNumber(); break;
-    case Kind::Any: ok = c.isPrint(); break;
-    case Kind::Digit: ok = c >= u'0' && c <= u'9'; break;
-    case Kind::DigitSign: ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-'; break;
-    case Kind::Literal: break;
+    case Kind::Letter:
+        ok = c.isLetter();
+        break;
+    case Kind::AlphaNum:
+        ok = c.isLetterOrNumber();
+        break;
+    case Kind::Any:
+        ok = c.isPrint();
+        break;
+    case Kind::Digit:
+        ok = c >= u'0' && c <= u'9';
+        break;
+    case Kind::DigitSign:
+        ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-';
+        break;
+    case Kind::Literal:
+        break;
     }
     if (!ok) return {};
     if (s.charCase == Case::Upper) return c.toUpper();
@@ -89,7 +137,8 @@ QChar EditMask::accept(int pos, QChar c) const {
 
 QString EditMask::blankEditText() const {
     QString out;
-    for (const Slot& s : slots_) out += s.kind == Kind::Literal ? s.literal : blank_;
+    for (const Slot& s : slots_)
+        out += s.kind == Kind::Literal ? s.literal : blank_;
     return out;
 }
 
@@ -130,11 +179,13 @@ QString EditMask::textFromEditText(const QString& editText) const {
         if (t.isEmpty()) return {};
         if (leadingBlanks_) {
             int e = int(out.size());
-            while (e > 0 && out[e - 1] == u' ') --e;
+            while (e > 0 && out[e - 1] == u' ')
+                --e;
             return out.left(e);
         }
         int b = 0;
-        while (b < out.size() && out[b] == u' ') ++b;
+        while (b < out.size() && out[b] == u' ')
+            ++b;
         return out.mid(b);
     }
     return out;
@@ -148,20 +199,23 @@ int EditMask::firstMissing(const QString& editText) const {
 
 bool EditMask::isBlank(const QString& editText) const {
     for (int i = 0; i < size(); ++i)
-        if (!isLiteral(i) && i < editText.size() && editText[i] != blank_ && editText[i] != u' ') return false;
+        if (!isLiteral(i) && i < editText.size() && editText[i] != blank_ && editText[i] != u' ')
+            return false;
     return true;
 }
 
 int EditMask::nextEditable(int pos) const {
     if (pos < 0) pos = 0;
-    while (pos < size() && isLiteral(pos)) ++pos;
+    while (pos < size() && isLiteral(pos))
+        ++pos;
     return pos;
 }
 
 int EditMask::prevEditable(int pos) const {
     if (pos >= size()) pos = size() - 1;
-    while (pos >= 0 && isLiteral(pos)) --pos;
+    while (pos >= 0 && isLiteral(pos))
+        --pos;
     return pos;
 }
 
-}  // namespace ui
+} // namespace ui

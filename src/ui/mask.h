@@ -20,9 +20,9 @@ namespace ui {
 class EditMask {
 public:
     EditMask() = default;
-    explicit EditMask(const QString& spec);
+    explicit EditMask(const QString& definition);
 
-    const QString& spec() const { return spec_; }
+    const QString& definition() const { return definition_; }
     bool isEmpty() const { return slots_.empty(); }
     int size() const { return int(slots_.size()); }
     bool isLiteral(int pos) const;
@@ -39,7 +39,7 @@ public:
     QString textFromEditText(const QString& editText) const;
     // The first required position left blank, or -1 when the edit text is complete.
     int firstMissing(const QString& editText) const;
-    bool isBlank(const QString& editText) const;  // every editable position empty
+    bool isBlank(const QString& editText) const; // every editable position empty
 
     // The first editable position at or after pos (size() when none); at or before pos (-1).
     int nextEditable(int pos) const;
@@ -54,11 +54,11 @@ private:
         Case charCase = Case::None;
         QChar literal;
     };
-    QString spec_;
+    QString definition_;
     std::vector<Slot> slots_;
     bool saveLiterals_ = true;
     bool leadingBlanks_ = false;
     QChar blank_ = u'_';
 };
 
-}  // namespace ui
+} // namespace ui

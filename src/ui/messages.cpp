@@ -21,25 +21,38 @@ constexpr MsgDlgBtn kOrder[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, m
 
 int resultOf(MsgDlgBtn b) {
     switch (b) {
-    case mbYes: return mrYes;
-    case mbNo: return mrNo;
-    case mbOK: return mrOk;
-    case mbCancel: return mrCancel;
-    case mbAbort: return mrAbort;
-    case mbRetry: return mrRetry;
-    case mbIgnore: return mrIgnore;
-    case mbAll: return mrAll;
+    case mbYes:
+        return mrYes;
+    case mbNo:
+        return mrNo;
+    case mbOK:
+        return mrOk;
+    case mbCancel:
+        return mrCancel;
+    case mbAbort:
+        return mrAbort;
+    case mbRetry:
+        return mrRetry;
+    case mbIgnore:
+        return mrIgnore;
+    case mbAll:
+        return mrAll;
     }
     return mrNone;
 }
 
 QMessageBox::ButtonRole roleOf(MsgDlgBtn b) {
     switch (b) {
-    case mbYes: return QMessageBox::YesRole;
-    case mbNo: return QMessageBox::NoRole;
-    case mbOK: return QMessageBox::AcceptRole;
-    case mbCancel: return QMessageBox::RejectRole;
-    default: return QMessageBox::ActionRole;
+    case mbYes:
+        return QMessageBox::YesRole;
+    case mbNo:
+        return QMessageBox::NoRole;
+    case mbOK:
+        return QMessageBox::AcceptRole;
+    case mbCancel:
+        return QMessageBox::RejectRole;
+    default:
+        return QMessageBox::ActionRole;
     }
 }
 
@@ -56,11 +69,21 @@ int showBox(const MessageRequest& r) {
     box.setWindowTitle(r.caption);
     box.setText(r.text);
     switch (r.type) {
-    case MsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case MsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
-    case MsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
-    case MsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    case MsgDlgType::mtCustom: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgDlgType::mtWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgDlgType::mtError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgDlgType::mtInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MsgDlgType::mtConfirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgDlgType::mtCustom:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     std::vector<std::pair<QAbstractButton*, int>> made;
     QPushButton* escape = nullptr;
@@ -79,33 +102,46 @@ int showBox(const MessageRequest& r) {
     return esc;
 }
 
-}  // namespace
+} // namespace
 
-MessageResponder SetMessageResponder(MessageResponder r) { return std::exchange(responder(), std::move(r)); }
+MessageResponder SetMessageResponder(MessageResponder r) {
+    return std::exchange(responder(), std::move(r));
+}
 
 QString MessageCaption(MsgDlgType type) {
     switch (type) {
-    case MsgDlgType::mtWarning: return TextIdioma(QStringLiteral("Avís"), QStringLiteral("Aviso"));
-    case MsgDlgType::mtError: return QStringLiteral("Error");
+    case MsgDlgType::mtWarning:
+        return TextIdioma(QStringLiteral("Avís"), QStringLiteral("Aviso"));
+    case MsgDlgType::mtError:
+        return QStringLiteral("Error");
     case MsgDlgType::mtInformation:
         return TextIdioma(QStringLiteral("Informació"), QStringLiteral("Información"));
     case MsgDlgType::mtConfirmation:
         return TextIdioma(QStringLiteral("Confirmació"), QStringLiteral("Confirmación"));
-    case MsgDlgType::mtCustom: break;
+    case MsgDlgType::mtCustom:
+        break;
     }
     return QApplication::applicationDisplayName();
 }
 
 QString ButtonText(MsgDlgBtn b) {
     switch (b) {
-    case mbYes: return QStringLiteral("&Sí");
-    case mbNo: return QStringLiteral("&No");
-    case mbOK: return TextIdioma(QStringLiteral("D'&acord"), QStringLiteral("&Aceptar"));
-    case mbCancel: return TextIdioma(QStringLiteral("&Cancel·lar"), QStringLiteral("&Cancelar"));
-    case mbAbort: return TextIdioma(QStringLiteral("A&vortar"), QStringLiteral("A&bortar"));
-    case mbRetry: return TextIdioma(QStringLiteral("&Reintentar"), QStringLiteral("&Reintentar"));
-    case mbIgnore: return TextIdioma(QStringLiteral("&Ignorar"), QStringLiteral("&Ignorar"));
-    case mbAll: return TextIdioma(QStringLiteral("&Tots"), QStringLiteral("&Todos"));
+    case mbYes:
+        return QStringLiteral("&Sí");
+    case mbNo:
+        return QStringLiteral("&No");
+    case mbOK:
+        return TextIdioma(QStringLiteral("D'&acord"), QStringLiteral("&Aceptar"));
+    case mbCancel:
+        return TextIdioma(QStringLiteral("&Cancel·lar"), QStringLiteral("&Cancelar"));
+    case mbAbort:
+        return TextIdioma(QStringLiteral("A&vortar"), QStringLiteral("A&bortar"));
+    case mbRetry:
+        return TextIdioma(QStringLiteral("&Reintentar"), QStringLiteral("&Reintentar"));
+    case mbIgnore:
+        return TextIdioma(QStringLiteral("&Ignorar"), QStringLiteral("&Ignorar"));
+    case mbAll:
+        return TextIdioma(QStringLiteral("&Tots"), QStringLiteral("&Todos"));
     }
     return {};
 }
@@ -117,7 +153,9 @@ int MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons, int 
     return showBox(r);
 }
 
-void ShowMessage(const QString& text) { MessageDlg(text, MsgDlgType::mtCustom, mbOK, 0); }
+void ShowMessage(const QString& text) {
+    MessageDlg(text, MsgDlgType::mtCustom, mbOK, 0);
+}
 
 ScopedMessageResponder::ScopedMessageResponder(int defaultAnswer, std::deque<int> answers)
     : defaultAnswer_(defaultAnswer), answers_(std::move(answers)) {
@@ -131,12 +169,14 @@ ScopedMessageResponder::ScopedMessageResponder(int defaultAnswer, std::deque<int
     });
 }
 
-ScopedMessageResponder::~ScopedMessageResponder() { SetMessageResponder(std::move(previous_)); }
+ScopedMessageResponder::~ScopedMessageResponder() {
+    SetMessageResponder(std::move(previous_));
+}
 
 int PreguntaGravar() {
-    return MessageDlg(TextIdioma(QStringLiteral("Gravar les modificacions?"),
-                                 QStringLiteral("Grabar las modificaciones?")),
-                      MsgDlgType::mtConfirmation, mbYesNo, 0);
+    return MessageDlg(
+        TextIdioma(QStringLiteral("Gravar les modificacions?"), QStringLiteral("Grabar las modificaciones?")),
+        MsgDlgType::mtConfirmation, mbYesNo, 0);
 }
 
 int PreguntaPerdre() {
@@ -154,7 +194,8 @@ void AvisRegistreGravat(const QString& codi) {
 
 void AvisCodiExisteix(const QString& codi, const QString& nom) {
     MessageDlg(TextIdioma(QStringLiteral("El codi "), QStringLiteral("El código ")) + codi +
-                   TextIdioma(QStringLiteral(" ja existeix. Correspon a "), QStringLiteral(" ya existe. Corresponde a ")) +
+                   TextIdioma(QStringLiteral(" ja existeix. Correspon a "),
+                              QStringLiteral(" ya existe. Corresponde a ")) +
                    nom + QLatin1Char('.'),
                MsgDlgType::mtError, mbOK, 0);
 }
@@ -167,10 +208,13 @@ int PreguntaEsborrar(const QString& nom) {
 }
 
 int PreguntaImprimirFitxa() {
-    return MessageDlg(TextIdioma(QStringLiteral("Imprimir la fitxa?: "), QStringLiteral("¿Imprimir la ficha? ")),
-                      MsgDlgType::mtConfirmation, mbYesNo, 0);
+    return MessageDlg(
+        TextIdioma(QStringLiteral("Imprimir la fitxa?: "), QStringLiteral("¿Imprimir la ficha? ")),
+        MsgDlgType::mtConfirmation, mbYesNo, 0);
 }
 
-void Beep() { QApplication::beep(); }
+void Beep() {
+    QApplication::beep();
+}
 
-}  // namespace ui
+} // namespace ui

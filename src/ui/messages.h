@@ -96,10 +96,10 @@ private:
 int PreguntaGravar();                                           // Yes / No
 int PreguntaPerdre();                                           // Yes / No
 void AvisRegistreGravat(const QString& codi);                   // information
-void AvisCodiExisteix(const QString& codi, const QString& nom);  // error
+void AvisCodiExisteix(const QString& codi, const QString& nom); // error
 int PreguntaEsborrar(const QString& nom);                       // Yes / No
 int PreguntaImprimirFitxa();                                    // Yes / No
 
 void Beep();
 
-}  // namespace ui
+} // namespace ui

@@ -29,12 +29,15 @@ namespace ui {
 
 // ---- Launcher
 
-bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir, qint64* pid) {
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir,
+                  qint64* pid) {
     if (program.isEmpty()) return false;
     return QProcess::startDetached(program, arguments, workingDir, pid);
 }
 
-bool OpenWithDesktop(const QString& path) { return StartProgram(QStringLiteral("xdg-open"), {path}); }
+bool OpenWithDesktop(const QString& path) {
+    return StartProgram(QStringLiteral("xdg-open"), {path});
+}
 
 // ---- Sound
 
@@ -65,7 +68,7 @@ qint64 waveMillis(const QString& path) {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 bool PlaySoundFile(const QString& path, bool waitForEnd) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
@@ -136,6 +139,7 @@ QString findNoCase(const QString& dir, const QStringList& names) {
 class HelpWindow : public QDialog {
 public:
     HelpWindow() {
+        setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(TextIdioma(QStringLiteral("Ajuda"), QStringLiteral("Ayuda")));
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -147,10 +151,14 @@ public:
     QTextBrowser* browser;
 };
 
-}  // namespace
+} // namespace
 
-void SetHelpDirectory(const QString& dir) { helpDir() = dir; }
-QString HelpDirectory() { return helpDir(); }
+void SetHelpDirectory(const QString& dir) {
+    helpDir() = dir;
+}
+QString HelpDirectory() {
+    return helpDir();
+}
 
 QString HelpPage(int context) {
     if (helpDir().isEmpty()) return {};
@@ -162,7 +170,9 @@ QString HelpPage(int context) {
     return findNoCase(helpDir(), {QStringLiteral("index.html"), QStringLiteral("index.htm")});
 }
 
-HelpResponder SetHelpResponder(HelpResponder r) { return std::exchange(helpResponder(), std::move(r)); }
+HelpResponder SetHelpResponder(HelpResponder r) {
+    return std::exchange(helpResponder(), std::move(r));
+}
 
 void ShowHelpContext(int context) {
     const QString page = HelpPage(context);
@@ -201,7 +211,8 @@ void PrintWindow(QWidget* w) {
         if (d.exec() != QDialog::Accepted) return;
     }
     if (!PrintWindowImage(w, printer))
-        throw Exception(TextIdioma(QStringLiteral("No s'ha pogut imprimir."), QStringLiteral("No se ha podido imprimir.")));
+        throw Exception(TextIdioma(QStringLiteral("No s'ha pogut imprimir."),
+                                   QStringLiteral("No se ha podido imprimir.")));
 }
 
-}  // namespace ui
+} // namespace ui

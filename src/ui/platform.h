@@ -27,7 +27,7 @@ bool PlaySoundFile(const QString& path, bool waitForEnd = true);
 // name found without regard to case); "index.html" for context 0 and for a number without a page.
 void SetHelpDirectory(const QString& dir);
 QString HelpDirectory();
-QString HelpPage(int context);  // the page's path, "" when there is neither the page nor the index
+QString HelpPage(int context); // the page's path, "" when there is neither the page nor the index
 // Shows the page in the help window (one window, reused). With a responder installed (tests) the
 // responder gets the context and page instead.
 void ShowHelpContext(int context);
@@ -39,4 +39,4 @@ bool PrintWindowImage(QWidget* w, QPrinter& printer);
 // On the default printer (the print dialog when there is none).
 void PrintWindow(QWidget* w);
 
-}  // namespace ui
+} // namespace ui

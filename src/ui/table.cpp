@@ -39,7 +39,8 @@ public:
     void open() override {
         if (t_.isOpen()) return;
         t_.open(owner_.DatabaseName.toStdString(), owner_.TableName.toStdString(),
-                owner_.Exclusive ? dbf::OpenMode::Exclusive : dbf::OpenMode::Shared, owner_.IndexName().toStdString());
+                owner_.Exclusive ? dbf::OpenMode::Exclusive : dbf::OpenMode::Shared,
+                owner_.IndexName().toStdString());
     }
     void close() override { t_.close(); }
 
@@ -47,9 +48,11 @@ private:
     ui::Table& owner_;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<Cursor> MakeCursor(dbf::Table& table) { return std::make_unique<TableCursor>(table); }
+std::unique_ptr<Cursor> MakeCursor(dbf::Table& table) {
+    return std::make_unique<TableCursor>(table);
+}
 
 Table::Table(QObject* parent) : DataSet(parent), table_(std::make_unique<dbf::Table>()) {
     setCursor(std::make_unique<OwnedTableCursor>(*table_, *this));
@@ -66,7 +69,9 @@ void Table::Open() {
     DataSet::Open();
 }
 
-void Table::Close() { DataSet::Close(); }
+void Table::Close() {
+    DataSet::Close();
+}
 
 void Table::EmptyTable() {
     if (Active()) CheckBrowseMode();
@@ -80,6 +85,8 @@ void Table::Pack() {
     if (Active()) Refresh();
 }
 
-bool Table::Exists() const { return dbf::Table::exists(DatabaseName.toStdString(), TableName.toStdString()); }
+bool Table::Exists() const {
+    return dbf::Table::exists(DatabaseName.toStdString(), TableName.toStdString());
+}
 
-}  // namespace ui
+} // namespace ui

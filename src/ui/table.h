@@ -26,16 +26,16 @@ public:
     // Opens DatabaseName/TableName (the names found without regard to case) on IndexName, then
     // stands on the first row.
     void Open() override;
-    void Close() override;  // a pending edit is cancelled
+    void Close() override; // a pending edit is cancelled
 
     dbf::Table& engine() { return *table_; }
 
-    void EmptyTable();  // exclusive
-    void Pack();        // exclusive
+    void EmptyTable(); // exclusive
+    void Pack();       // exclusive
     bool Exists() const;
 
 private:
     std::unique_ptr<dbf::Table> table_;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -15,21 +15,22 @@ using namespace uitest;
 namespace {
 
 std::vector<dbf::FieldDef> clientFields() {
-    return {N("NCODICL", 7), C("CNOM", 20), C("CNOMPROPI", 10), C("CGENERE", 7), D("DNEIX"), L("LREQ"),
-            N("XDTECL", 7, 2), C("LIRPF", 1), M("MNOTES")};
+    return {N("NCODICL", 7), C("CNOM", 20),     C("CNOMPROPI", 10), C("CGENERE", 7), D("DNEIX"),
+            L("LREQ"),       N("XDTECL", 7, 2), C("LIRPF", 1),      M("MNOTES")};
 }
 
 dbf::Values client(int code, const char* nom, const char* propi = "", const char* genere = "Home") {
-    return {dbf::Value(code), dbf::Value(nom), dbf::Value(propi), dbf::Value(genere), dbf::Value(),
-            dbf::Value(false), dbf::Value(0.0), dbf::Value("N"), dbf::Value()};
+    return {dbf::Value(code),  dbf::Value(nom), dbf::Value(propi), dbf::Value(genere), dbf::Value(),
+            dbf::Value(false), dbf::Value(0.0), dbf::Value("N"),   dbf::Value()};
 }
 
 class DataSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto t = std::make_unique<MemoryTable>(
-            clientFields(), std::vector<dbf::Values>{client(12, "SOLER", "JOAN"), client(3, "PUIG", "ANNA", "Dona"),
-                                                      client(7, "VIDAL SA", "", "Entitat")});
+            clientFields(),
+            std::vector<dbf::Values>{client(12, "SOLER", "JOAN"), client(3, "PUIG", "ANNA", "Dona"),
+                                     client(7, "VIDAL SA", "", "Entitat")});
         table = t.get();
         ds.setCursor(std::move(t));
         ds.setIndexName("NCODICL");
@@ -37,7 +38,8 @@ protected:
     }
     QString names() {
         QStringList out;
-        for (ds.First(); !ds.Eof(); ds.Next()) out << ds.FieldByName("CNOM").AsString();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName("CNOM").AsString();
         return out.join(",");
     }
     DataSet ds;
@@ -72,7 +74,7 @@ TEST_F(DataSetTest, StatesOfEditInsertPostAndCancel) {
     ds.Post();
     EXPECT_EQ(ds.State(), DataSetState::dsBrowse);
     EXPECT_EQ(ds.RecordCount(), 4);
-    EXPECT_EQ(ds.FieldByName("CNOM").AsString(), "MIR");  // stands on the posted row
+    EXPECT_EQ(ds.FieldByName("CNOM").AsString(), "MIR"); // stands on the posted row
     EXPECT_EQ(names(), "PUIG,MIR,VIDAL SA,SOLER");
 }
 
@@ -145,7 +147,7 @@ TEST_F(DataSetTest, AFieldCheckKeepsTheOldValue) {
     Field& dte = ds.FieldByName("XDTECL");
     std::vector<double> seen;
     dte.OnValidate = [&](Field& f, const dbf::Value& v) {
-        seen.push_back(f.AsFloat());  // inside the check the field reads the new value
+        seen.push_back(f.AsFloat()); // inside the check the field reads the new value
         if (v.toDouble() > 100) throw ECamps("Descompte massa alt", "Descuento demasiado alto");
     };
     int changes = 0;
@@ -178,7 +180,7 @@ TEST_F(DataSetTest, ALockedRowStaysInBrowse) {
 
 TEST_F(DataSetTest, DeleteAndItsGuard) {
     ds.BeforeDelete = [](DataSet& d) {
-        if (d.FieldByName("NCODICL").AsInteger() == 3) Abort();  // the code is in use
+        if (d.FieldByName("NCODICL").AsInteger() == 3) Abort(); // the code is in use
     };
     EXPECT_THROW(ds.Delete(), EAbort);
     EXPECT_EQ(ds.RecordCount(), 3);
@@ -187,7 +189,7 @@ TEST_F(DataSetTest, DeleteAndItsGuard) {
     EXPECT_EQ(ds.RecordCount(), 2);
     EXPECT_EQ(names(), "PUIG,SOLER");
     ds.Append();
-    ds.Delete();  // deleting a new row only cancels it
+    ds.Delete(); // deleting a new row only cancels it
     EXPECT_EQ(ds.State(), DataSetState::dsBrowse);
     EXPECT_EQ(ds.RecordCount(), 2);
 }
@@ -207,16 +209,26 @@ TEST_F(DataSetTest, EditOnAnEmptyTableAppends) {
 struct TextCase {
     const char* field;
     const char* text;
-    const char* asString;  // nullptr: a conversion error
+    const char* asString; // nullptr: a conversion error
 };
 
 TEST_F(DataSetTest, TextsConvertByTheFieldType) {
     const TextCase cases[] = {
-        {"XDTECL", "12,5", "12,5"},           {"XDTECL", "12.5", "12,5"},   {"XDTECL", "", ""},
-        {"XDTECL", "abc", nullptr},           {"NCODICL", "0012", "12"},   {"DNEIX", "15/06/1980", "15/06/1980"},
-        {"DNEIX", "  /  /    ", ""},          {"DNEIX", "", ""},            {"DNEIX", "12/  /    ", nullptr},
-        {"DNEIX", "31/02/1980", nullptr},     {"LREQ", "S", "True"},        {"LREQ", "n", "False"},
-        {"LREQ", "T", "True"},                {"LREQ", "x", nullptr},       {"CNOM", "UN NOM MOLT LLARG QUE NO HI CAP", "UN NOM MOLT LLARG QU"},
+        {"XDTECL", "12,5", "12,5"},
+        {"XDTECL", "12.5", "12,5"},
+        {"XDTECL", "", ""},
+        {"XDTECL", "abc", nullptr},
+        {"NCODICL", "0012", "12"},
+        {"DNEIX", "15/06/1980", "15/06/1980"},
+        {"DNEIX", "  /  /    ", ""},
+        {"DNEIX", "", ""},
+        {"DNEIX", "12/  /    ", nullptr},
+        {"DNEIX", "31/02/1980", nullptr},
+        {"LREQ", "S", "True"},
+        {"LREQ", "n", "False"},
+        {"LREQ", "T", "True"},
+        {"LREQ", "x", nullptr},
+        {"CNOM", "UN NOM MOLT LLARG QUE NO HI CAP", "UN NOM MOLT LLARG QU"},
         {"MNOTES", "línia 1\nlínia 2", "línia 1\nlínia 2"},
     };
     ds.Edit();
@@ -270,10 +282,12 @@ TEST(CalcFields, ComputedOnEveryRowAndOnlyInsideTheEvent) {
     d.OnCalcFields = [](DataSet& s) {
         const QString g = s.FieldByName("CGENERE").AsString();
         const QString nom = s.FieldByName("CNOM").AsString();
-        s.FieldByName("NomTot").setAsString(g == "Entitat" ? nom : nom + ", " + s.FieldByName("CNOMPROPI").AsString());
+        s.FieldByName("NomTot").setAsString(
+            g == "Entitat" ? nom : nom + ", " + s.FieldByName("CNOMPROPI").AsString());
     };
     d.setCursor(std::make_unique<MemoryTable>(
-        clientFields(), std::vector<dbf::Values>{client(1, "SOLER", "JOAN"), client(2, "VIDAL SA", "", "Entitat")}));
+        clientFields(),
+        std::vector<dbf::Values>{client(1, "SOLER", "JOAN"), client(2, "VIDAL SA", "", "Entitat")}));
     d.Open();
     EXPECT_EQ(nomTot.AsString(), "SOLER, JOAN");
     d.Next();
@@ -282,7 +296,7 @@ TEST(CalcFields, ComputedOnEveryRowAndOnlyInsideTheEvent) {
     EXPECT_THROW(nomTot.setAsString("x"), EDatabaseError);
     d.Edit();
     d.FieldByName("CGENERE").setAsString("Home");
-    EXPECT_EQ(nomTot.AsString(), "VIDAL SA, ");  // recalculated when a field changes
+    EXPECT_EQ(nomTot.AsString(), "VIDAL SA, "); // recalculated when a field changes
 }
 
 TEST_F(DataSetTest, SeeksByKeyAndNearest) {
@@ -340,7 +354,8 @@ TEST_F(DataSetTest, NotificationsAndDisabledControls) {
     ds.DisableControls();
     ds.DisableControls();
     const int rows = w.rowChanges, states = w.stateChanges;
-    for (int i = 0; i < 3; ++i) ds.Next();
+    for (int i = 0; i < 3; ++i)
+        ds.Next();
     ds.Edit();
     ds.Cancel();
     EXPECT_EQ(w.rowChanges, rows);
@@ -371,14 +386,15 @@ TEST(ReadOnlyDataSet, AQueryResultBrowsesButNeverEdits) {
     q.Open();
     EXPECT_FALSE(q.CanModify());
     double total = 0;
-    for (q.First(); !q.Eof(); q.Next()) total += q.FieldByName("SUM_OF_NBA").AsFloat();
+    for (q.First(); !q.Eof(); q.Next())
+        total += q.FieldByName("SUM_OF_NBA").AsFloat();
     EXPECT_DOUBLE_EQ(total, 30.75);
     EXPECT_THROW(q.Edit(), EDatabaseError);
     EXPECT_THROW(q.Append(), EDatabaseError);
     EXPECT_THROW(q.setIndexName("X"), EDatabaseError);
     DataSource s(nullptr, &q);
-    s.Edit();  // auto-edit does nothing on a read-only result
+    s.Edit(); // auto-edit does nothing on a read-only result
     EXPECT_EQ(q.State(), DataSetState::dsBrowse);
 }
 
-}  // namespace
+} // namespace

@@ -18,15 +18,16 @@ using namespace uitest;
 namespace {
 
 std::vector<dbf::FieldDef> clientFields() {
-    return {N("NCODICL", 7), C("CNOM", 20), C("CGENERE", 7), D("DNEIX"), L("LREQ"), C("LIRPF", 1), M("MNOTES"), C("CIDIOMA", 10)};
+    return {N("NCODICL", 7), C("CNOM", 20), C("CGENERE", 7), D("DNEIX"),
+            L("LREQ"),       C("LIRPF", 1), M("MNOTES"),     C("CIDIOMA", 10)};
 }
 
 std::vector<dbf::Values> clientRows() {
     return {
-        {dbf::Value(3), dbf::Value("PUIG"), dbf::Value("Dona"), dbf::Value(dbf::Date{1980, 6, 15}), dbf::Value(true),
-         dbf::Value("N"), dbf::Value("nota"), dbf::Value("Català")},
-        {dbf::Value(7), dbf::Value("SOLER"), dbf::Value("Hombre"), dbf::Value(), dbf::Value(false), dbf::Value("S"),
-         dbf::Value(), dbf::Value("Espanyol")},
+        {dbf::Value(3), dbf::Value("PUIG"), dbf::Value("Dona"), dbf::Value(dbf::Date{1980, 6, 15}),
+         dbf::Value(true), dbf::Value("N"), dbf::Value("nota"), dbf::Value("Català")},
+        {dbf::Value(7), dbf::Value("SOLER"), dbf::Value("Hombre"), dbf::Value(), dbf::Value(false),
+         dbf::Value("S"), dbf::Value(), dbf::Value("Espanyol")},
     };
 }
 
@@ -38,13 +39,15 @@ public:
         TM->setCursor(std::move(cursor));
         TM->DeclareField("DNEIX").EditMask = "!99/99/9999;1;_";
         dsTM = new DataSource(this, TM);
-        EditNCODICL = NewDBEdit(this, "EditNCODICL", {90, 8, 60, 21}, dsTM, "NCODICL", 5, CharCase::ecUpperCase);
+        EditNCODICL =
+            NewDBEdit(this, "EditNCODICL", {90, 8, 60, 21}, dsTM, "NCODICL", 5, CharCase::ecUpperCase);
         EditCNOM = NewDBEdit(this, "EditCNOM", {90, 34, 200, 21}, dsTM, "CNOM", 0, CharCase::ecUpperCase);
         EditDNEIX = NewDBEdit(this, "EditDNEIX", {90, 60, 80, 21}, dsTM, "DNEIX");
         DBCboCGENERE = NewDBComboBox(this, "DBCboCGENERE", {90, 86, 120, 21}, dsTM, "CGENERE",
                                      {"Entitat", "Home", "Dona"});
         DBChkLREQ = NewDBCheckBox(this, "DBChkLREQ", {90, 112, 120, 17}, "Req. Equival.", "", dsTM, "LREQ");
-        DBChkLIRPF = NewDBCheckBox(this, "DBChkLIRPF", {220, 112, 80, 17}, "IRPF", "", dsTM, "LIRPF", "S", "N");
+        DBChkLIRPF =
+            NewDBCheckBox(this, "DBChkLIRPF", {220, 112, 80, 17}, "IRPF", "", dsTM, "LIRPF", "S", "N");
         rgrIdioma = NewDBRadioGroup(this, "rgrIdioma", {90, 134, 200, 40}, "Idioma", "", dsTM, "CIDIOMA",
                                     {"Català", "Castellà"}, {"Català", "Espanyol"}, 2);
         DBMNOTES = NewDBMemo(this, "DBMNOTES", {90, 180, 200, 60}, dsTM, "MNOTES");
@@ -68,7 +71,8 @@ public:
 };
 
 void typeText(QWidget* w, const char* s) {
-    for (const char* k = s; *k; ++k) QTest::keyClick(w, *k);
+    for (const char* k = s; *k; ++k)
+        QTest::keyClick(w, *k);
 }
 
 class RecordFormTest : public ::testing::Test {
@@ -123,7 +127,7 @@ TEST_F(RecordFormTest, TypingStartsAnEditAndSavingWritesIt) {
     EXPECT_EQ(form->TM->State(), DataSetState::dsEdit);
     EXPECT_EQ(form->EditCNOM->Text(), "PUIG I FILL");
     EXPECT_EQ(table->posts, 0);
-    QTest::keyClick(form->EditCNOM, Qt::Key_Return);  // the default button: Gravar
+    QTest::keyClick(form->EditCNOM, Qt::Key_Return); // the default button: Gravar
     EXPECT_EQ(form->TM->State(), DataSetState::dsBrowse);
     EXPECT_EQ(stored(0)[1].toString(), "PUIG I FILL");
     EXPECT_EQ(form->LblNom->text(), "PUIG I FILL");
@@ -152,7 +156,7 @@ TEST_F(RecordFormTest, AddingARecord) {
 }
 
 TEST_F(RecordFormTest, WithoutAutoEditTypingStartsNothing) {
-    form->dsTM->AutoEdit = false;  // Consultar
+    form->dsTM->AutoEdit = false; // Consultar
     focus(form->EditCNOM);
     typeText(form->EditCNOM, "xyz");
     EXPECT_EQ(form->EditCNOM->Text(), "PUIG");
@@ -181,7 +185,7 @@ TEST_F(RecordFormTest, AHalfTypedDateIsRefusedAndKeepsTheFocus) {
     EXPECT_EQ(answers.requests().size(), 2u);
     EXPECT_EQ(form->TM->State(), DataSetState::dsEdit);
     EXPECT_EQ(stored(0)[3].toDate(), (dbf::Date{1980, 6, 15}));
-    typeText(form->EditDNEIX, "12052003");  // the refused edit got the focus back, all selected
+    typeText(form->EditDNEIX, "12052003"); // the refused edit got the focus back, all selected
     form->bbnGravar->Click();
     EXPECT_EQ(form->TM->State(), DataSetState::dsBrowse);
     EXPECT_EQ(stored(0)[3].toDate(), (dbf::Date{2003, 5, 12}));
@@ -202,7 +206,8 @@ TEST_F(RecordFormTest, ADateLeftBlankIsTheEmptyDate) {
 TEST_F(RecordFormTest, ACheckBeforePostKeepsTheRowAndTheTyping) {
     ScopedMessageResponder answers;
     form->TM->BeforePost = [](DataSet& d) {
-        if (d.FieldByName("CNOM").AsString().startsWith("X")) throw ECamps("Nom no vàlid", "Nombre no válido");
+        if (d.FieldByName("CNOM").AsString().startsWith("X"))
+            throw ECamps("Nom no vàlid", "Nombre no válido");
     };
     focus(form->EditCNOM);
     typeText(form->EditCNOM, "xavi");
@@ -220,10 +225,10 @@ TEST_F(RecordFormTest, EscPutsTheFieldBackThenClosesTheForm) {
     EXPECT_EQ(form->EditDNEIX->EditText(), "01/01/____");
     bool closed = false;
     QTimer::singleShot(0, form.get(), [&] {
-        QTest::keyClick(form->EditDNEIX, Qt::Key_Escape);  // the changed masked edit takes the first Esc
+        QTest::keyClick(form->EditDNEIX, Qt::Key_Escape); // the changed masked edit takes the first Esc
         EXPECT_EQ(form->EditDNEIX->EditText(), "15/06/1980");
         EXPECT_TRUE(form->isVisible());
-        QTest::keyClick(form->EditDNEIX, Qt::Key_Escape);  // the second one is the cancel button's
+        QTest::keyClick(form->EditDNEIX, Qt::Key_Escape); // the second one is the cancel button's
         closed = true;
     });
     EXPECT_EQ(form->ShowModal(), mrCancel);
@@ -265,7 +270,7 @@ TEST_F(RecordFormTest, TheMemoHandsItsTextOverOnSave) {
     focus(form->DBMNOTES);
     form->DBMNOTES->moveCursor(QTextCursor::End);
     typeText(form->DBMNOTES, " nova");
-    QTest::keyClick(form->DBMNOTES, Qt::Key_Return);  // a memo takes Enter: no save
+    QTest::keyClick(form->DBMNOTES, Qt::Key_Return); // a memo takes Enter: no save
     typeText(form->DBMNOTES, "x");
     EXPECT_EQ(table->posts, 0);
     form->bbnGravar->Click();
@@ -274,10 +279,10 @@ TEST_F(RecordFormTest, TheMemoHandsItsTextOverOnSave) {
 
 TEST_F(RecordFormTest, ALongerTextThanTheFieldIsCutByTheEdit) {
     focus(form->EditNCODICL);
-    typeText(form->EditNCODICL, "1234567");  // the form's length (5) is shorter than the field's
+    typeText(form->EditNCODICL, "1234567"); // the form's length (5) is shorter than the field's
     EXPECT_EQ(form->EditNCODICL->Text(), "12345");
     focus(form->EditCNOM);
-    EXPECT_EQ(form->EditCNOM->MaxLength(), 20);  // the field's size
+    EXPECT_EQ(form->EditCNOM->MaxLength(), 20); // the field's size
 }
 
-}  // namespace
+} // namespace

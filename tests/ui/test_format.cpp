@@ -32,8 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"#,##0.00", 0, "0,00"}, FloatCase{"#,##0", 1234567, "1.234.567"},
         FloatCase{"#,##0", 999.5, "1.000"},
         // Half away from zero, on the value's 15 significant digits.
-        FloatCase{"0.00", 0.125, "0,13"}, FloatCase{"0.00", 2.675, "2,68"}, FloatCase{"0.00", -2.675, "-2,68"},
-        FloatCase{"0", 2.5, "3"}, FloatCase{"0", -0.5, "-1"},
+        FloatCase{"0.00", 0.125, "0,13"}, FloatCase{"0.00", 2.675, "2,68"},
+        FloatCase{"0.00", -2.675, "-2,68"}, FloatCase{"0", 2.5, "3"}, FloatCase{"0", -0.5, "-1"},
         // A value that rounds to zero loses its sign and takes the zero section.
         FloatCase{"0.00", -0.001, "0,00"}, FloatCase{"0.00;-0.00;Zero", 0.001, "Zero"},
         FloatCase{"0.00;(0.00)", -0.001, "0,00"},
@@ -53,22 +53,28 @@ INSTANTIATE_TEST_SUITE_P(
 struct FixedCase {
     double value;
     int decimals;
-    const char* currency;  // FormatCurrency
-    const char* fixed;     // FloatToStrF ffFixed
+    const char* currency; // FormatCurrency
+    const char* fixed;    // FloatToStrF ffFixed
 };
 
 TEST(FormatCurrency, ThousandsDecimalsAndSign) {
     const FixedCase cases[] = {
-        {1234.56, 2, "1.234,56", "1234,56"},      {-1234.56, 2, "-1.234,56", "-1234,56"},
-        {1234.5, 0, "1.235", "1235"},             {0.005, 2, "0,01", "0,01"},
-        {-0.004, 2, "0,00", "0,00"},              {1234567.891, 3, "1.234.567,891", "1234567,891"},
-        {999999.995, 2, "1.000.000,00", "1000000,00"}, {0, 2, "0,00", "0,00"},
+        {1234.56, 2, "1.234,56", "1234,56"},
+        {-1234.56, 2, "-1.234,56", "-1234,56"},
+        {1234.5, 0, "1.235", "1235"},
+        {0.005, 2, "0,01", "0,01"},
+        {-0.004, 2, "0,00", "0,00"},
+        {1234567.891, 3, "1.234.567,891", "1234567,891"},
+        {999999.995, 2, "1.000.000,00", "1000000,00"},
+        {0, 2, "0,00", "0,00"},
         {12, 0, "12", "12"},
     };
     for (const FixedCase& c : cases) {
         EXPECT_EQ(FormatCurrency(c.value, c.decimals), QString::fromLatin1(c.currency)) << c.value;
-        EXPECT_EQ(FloatToStrF(c.value, FloatFormat::ffFixed, 15, c.decimals), QString::fromLatin1(c.fixed)) << c.value;
-        EXPECT_EQ(FloatToStrF(c.value, FloatFormat::ffCurrency, 15, c.decimals), QString::fromLatin1(c.currency));
+        EXPECT_EQ(FloatToStrF(c.value, FloatFormat::ffFixed, 15, c.decimals), QString::fromLatin1(c.fixed))
+            << c.value;
+        EXPECT_EQ(FloatToStrF(c.value, FloatFormat::ffCurrency, 15, c.decimals),
+                  QString::fromLatin1(c.currency));
     }
 }
 
@@ -83,11 +89,14 @@ TEST(FormatCurrency, FollowsTheSeparatorsInUse) {
 
 TEST(FloatToStr, ShortestGeneralText) {
     const std::pair<double, const char*> cases[] = {
-        {12.5, "12,5"},    {0.1 + 0.2, "0,3"},  {100, "100"},       {-0.0, "0"},
-        {1e20, "1E20"},    {1.5e-7, "1,5E-7"}, {0.0001, "0,0001"}, {123456789012345678.0, "1,23456789012346E17"},
+        {12.5, "12,5"},         {0.1 + 0.2, "0,3"},
+        {100, "100"},           {-0.0, "0"},
+        {1e20, "1E20"},         {1.5e-7, "1,5E-7"},
+        {0.0001, "0,0001"},     {123456789012345678.0, "1,23456789012346E17"},
         {-166.386, "-166,386"},
     };
-    for (auto& [v, text] : cases) EXPECT_EQ(FloatToStr(v), QString::fromLatin1(text)) << v;
+    for (auto& [v, text] : cases)
+        EXPECT_EQ(FloatToStr(v), QString::fromLatin1(text)) << v;
     EXPECT_EQ(FloatToStrF(1234.5, FloatFormat::ffNumber, 15, 2), "1.234,50");
 }
 
@@ -95,12 +104,19 @@ TEST(FormatDateTime, Tokens) {
     setIdioma("C");
     const QDateTime dt(QDate(2003, 5, 12), QTime(9, 5, 7));
     const std::pair<const char*, const char*> cases[] = {
-        {"dd/mm/yyyy", "12/05/2003"}, {"d/m/yy", "12/5/03"},  {"hh:nn:ss", "09:05:07"},
-        {"hh:mm", "09:05"},           {"yyyymmdd", "20030512"}, {"dddd", "dilluns"},
-        {"mmmm", "maig"},             {"\"Dia\" dd", "Dia 12"},   {"c", "12/05/2003 09:05:07"},
+        {"dd/mm/yyyy", "12/05/2003"},
+        {"d/m/yy", "12/5/03"},
+        {"hh:nn:ss", "09:05:07"},
+        {"hh:mm", "09:05"},
+        {"yyyymmdd", "20030512"},
+        {"dddd", "dilluns"},
+        {"mmmm", "maig"},
+        {"\"Dia\" dd", "Dia 12"},
+        {"c", "12/05/2003 09:05:07"},
         {"h:n:s", "9:5:7"},
     };
-    for (auto& [f, text] : cases) EXPECT_EQ(FormatDateTime(QString::fromLatin1(f), dt), QString::fromUtf8(text)) << f;
+    for (auto& [f, text] : cases)
+        EXPECT_EQ(FormatDateTime(QString::fromLatin1(f), dt), QString::fromUtf8(text)) << f;
     setIdioma("E");
     EXPECT_EQ(FormatDateTime("dddd d 'de' mmmm", dt), "lunes 12 de mayo");
     EXPECT_EQ(FormatDateTime("c", QDateTime(QDate(2003, 5, 2), QTime(0, 0))), "02/05/2003");
@@ -111,9 +127,11 @@ TEST(FormatDateTime, Tokens) {
 
 TEST(StrToFloat, AcceptsCommaOrPoint) {
     const std::pair<const char*, double> good[] = {
-        {"12,5", 12.5}, {"12.5", 12.5}, {" -3 ", -3}, {"1e3", 1000}, {"+4", 4}, {"5.", 5}, {",5", 0.5}, {"166,386", 166.386},
+        {"12,5", 12.5}, {"12.5", 12.5}, {" -3 ", -3}, {"1e3", 1000},
+        {"+4", 4},      {"5.", 5},      {",5", 0.5},  {"166,386", 166.386},
     };
-    for (auto& [s, v] : good) EXPECT_DOUBLE_EQ(StrToFloat(QString::fromLatin1(s)), v) << s;
+    for (auto& [s, v] : good)
+        EXPECT_DOUBLE_EQ(StrToFloat(QString::fromLatin1(s)), v) << s;
     for (const char* bad : {"1.234,5", "abc", "", "1,2,3", "-", "12a", "1e", " "}) {
         EXPECT_THROW(StrToFloat(QString::fromLatin1(bad)), EConvertError) << bad;
         EXPECT_DOUBLE_EQ(StrToFloatDef(QString::fromLatin1(bad), -1), -1) << bad;
@@ -131,7 +149,8 @@ TEST(StrToInt, DecimalAndHexadecimal) {
     EXPECT_EQ(StrToInt(" -7 "), -7);
     EXPECT_EQ(StrToInt("$1F"), 31);
     EXPECT_EQ(StrToInt("0x10"), 16);
-    for (const char* bad : {"12a", "2147483648", "", "1,0", "$"}) EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
+    for (const char* bad : {"12a", "2147483648", "", "1,0", "$"})
+        EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
     EXPECT_EQ(StrToIntDef("x", 9), 9);
 }
 
@@ -142,7 +161,8 @@ TEST(StrToDate, DayMonthYear) {
     EXPECT_EQ(StrToDate("12-05-2003"), QDate(2003, 5, 12));
     EXPECT_EQ(StrToDate("29/02/2000"), QDate(2000, 2, 29));
     EXPECT_EQ(StrToDate("3/4"), QDate(year, 4, 3));
-    for (const char* bad : {"29/02/2100", "31/04/2003", "12/  /    ", "  /  /    ", "", "12/05/2003x", "aa/bb/cccc"})
+    for (const char* bad :
+         {"29/02/2100", "31/04/2003", "12/  /    ", "  /  /    ", "", "12/05/2003x", "aa/bb/cccc"})
         EXPECT_THROW(StrToDate(bad), EConvertError) << bad;
     try {
         StrToDate("12/  /    ");
@@ -153,9 +173,10 @@ TEST(StrToDate, DayMonthYear) {
 }
 
 TEST(RoundHalfEven, WholeUnits) {
-    const std::pair<double, double> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {3.5, 4},
+    const std::pair<double, double> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2},     {-2.5, -2},    {3.5, 4},
                                                {2.4, 2}, {2.6, 3}, {-0.4, -0.0}, {1234.5, 1234}};
-    for (auto& [v, r] : cases) EXPECT_EQ(RoundHalfEven(v), r) << v;
+    for (auto& [v, r] : cases)
+        EXPECT_EQ(RoundHalfEven(v), r) << v;
 }
 
-}  // namespace
+} // namespace

@@ -78,7 +78,8 @@ int runModal(Form& f, std::function<void()> script) {
 }
 
 void typeText(QWidget* w, const char* s) {
-    for (const char* k = s; *k; ++k) QTest::keyClick(w, *k);
+    for (const char* k = s; *k; ++k)
+        QTest::keyClick(w, *k);
 }
 
 class FormTest : public ::testing::Test {
@@ -136,7 +137,7 @@ TEST_F(FormTest, TypingEnterAndTheDefaultButton) {
     TFrmProva f;
     const int r = runModal(f, [&] {
         f.EditNom->setFocus();
-        typeText(f.EditNom, "soler i fill");  // upper case, at most 10 characters
+        typeText(f.EditNom, "soler i fill"); // upper case, at most 10 characters
         EXPECT_EQ(f.EditNom->Text(), "SOLER I FI");
         QTest::keyClick(f.EditNom, Qt::Key_Return);
     });
@@ -180,6 +181,17 @@ TEST_F(FormTest, EscClicksTheCancelButtonAndTheCloseCanBeRefused) {
     EXPECT_EQ(queries, 2);
 }
 
+TEST_F(FormTest, TheWindowsCloseButtonAsksOnceAndCancels) {
+    TFrmProva f;
+    int queries = 0, closes = 0;
+    f.OnCloseQuery = [&](bool&) { ++queries; };
+    f.OnClose = [&](CloseAction&) { ++closes; };
+    const int r = runModal(f, [&] { f.close(); });
+    EXPECT_EQ(r, mrCancel);
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(FormTest, EscWithoutACancelButtonDoesNothing) {
     TFrmProva f;
     f.bbnSortir->setCancel(false);
@@ -197,7 +209,7 @@ TEST_F(FormTest, OnCloseCanKeepTheFormOpenThroughTheModalResult) {
     TFrmProva f;
     int closes = 0;
     f.OnClose = [&](CloseAction&) {
-        if (++closes == 1) f.setModalResult(mrNone);  // "No" to losing the changes
+        if (++closes == 1) f.setModalResult(mrNone); // "No" to losing the changes
     };
     const int r = runModal(f, [&] {
         f.bbnSortir->Click();
@@ -224,7 +236,7 @@ TEST_F(FormTest, KeyPreviewSeesKeysBeforeTheControl) {
     std::vector<Word> formKeys, editKeys;
     f.OnKeyDown = [&](Word& key, TShiftState) {
         formKeys.push_back(key);
-        if (key == VK_F8) key = 0;  // dropped: the edit never sees it
+        if (key == VK_F8) key = 0; // dropped: the edit never sees it
     };
     f.OnKeyPress = [&](QChar& c) {
         if (c == u'.') c = u',';
@@ -258,7 +270,7 @@ TEST_F(FormTest, KeyPreviewSeesKeysBeforeTheControl) {
 TEST_F(FormTest, AKeyHandlerCanDropOrChangeTheKey) {
     TFrmProva f;
     f.EditCodi->OnKeyPress = [](QChar& c) {
-        if (!c.isDigit() && c != QChar(8)) c = QChar();  // a numeric search box
+        if (!c.isDigit() && c != QChar(8)) c = QChar(); // a numeric search box
     };
     runModal(f, [&] {
         typeText(f.EditCodi, "1a2b");
@@ -287,11 +299,11 @@ TEST_F(FormTest, RadioGroupAndCheckBoxEvents) {
     f.rgrOrdre->OnClick = [&] { ++radioClicks; };
     f.ChkSons->OnClick = [&] { ++checkClicks; };
     runModal(f, [&] {
-        const QPoint onItem(6, f.rgrOrdre->button(1)->height() / 2);  // on the round mark
+        const QPoint onItem(6, f.rgrOrdre->button(1)->height() / 2); // on the round mark
         QTest::mouseClick(f.rgrOrdre->button(1), Qt::LeftButton, {}, onItem);
         EXPECT_EQ(f.rgrOrdre->ItemIndex(), 1);
-        QTest::mouseClick(f.rgrOrdre->button(1), Qt::LeftButton, {}, onItem);  // the chosen item: no change
-        f.rgrOrdre->setItemIndex(3);                               // by code: the event runs too
+        QTest::mouseClick(f.rgrOrdre->button(1), Qt::LeftButton, {}, onItem); // the chosen item: no change
+        f.rgrOrdre->setItemIndex(3);                                          // by code: the event runs too
         f.rgrOrdre->setItemIndex(-1);
         EXPECT_FALSE(f.rgrOrdre->button(3)->isChecked());
         QTest::mouseClick(f.ChkSons, Qt::LeftButton, {}, QPoint(6, f.ChkSons->height() / 2));
@@ -382,4 +394,4 @@ TEST_F(FormTest, CenteredFormsAndModalResultFromCode) {
     EXPECT_EQ(shows, 1);
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,9 @@ using namespace uitest;
 
 namespace {
 
-QString cell(const DBGrid& g, int row, int col) { return g.model()->index(row, col).data().toString(); }
+QString cell(const DBGrid& g, int row, int col) {
+    return g.model()->index(row, col).data().toString();
+}
 
 bool showGrid(QWidget& w) {
     w.resize(480, 320);
@@ -62,7 +64,7 @@ TEST(BigGrid, OpensAndScrollsWithoutReadingEveryRow) {
     // A row far from every row read is still found, and read.
     EXPECT_EQ(cell(grid, 50000, 1), "ROW 50001");
     EXPECT_LT(rows.reads, 2000);
-    EXPECT_EQ(ds.FieldByName("NCODI").AsInteger(), 11);  // reading never moved the data set
+    EXPECT_EQ(ds.FieldByName("NCODI").AsInteger(), 11); // reading never moved the data set
 }
 
 TEST(BigGrid, ADataSetMovedFarAwayIsLocated) {
@@ -85,7 +87,9 @@ TEST(BigGrid, ADataSetMovedFarAwayIsLocated) {
     EXPECT_FALSE(ds.Eof());
 }
 
-std::vector<dbf::FieldDef> clientFields() { return {N("NCODICL", 7), C("CNOM", 20), C("CNOMPROPI", 10), C("CGENERE", 7)}; }
+std::vector<dbf::FieldDef> clientFields() {
+    return {N("NCODICL", 7), C("CNOM", 20), C("CNOMPROPI", 10), C("CGENERE", 7)};
+}
 
 dbf::Values client(int code, const char* nom, const char* propi, const char* genere) {
     return {dbf::Value(code), dbf::Value(nom), dbf::Value(propi), dbf::Value(genere)};
@@ -95,9 +99,10 @@ class ListGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto t = std::make_unique<MemoryTable>(
-            clientFields(), std::vector<dbf::Values>{client(12, "SOLER", "JOAN", "Home"), client(3, "PUIG", "ANNA", "Dona"),
-                                                      client(7, "VIDAL SA", "", "Entitat"), client(25, "ALBA", "PERE", "Home"),
-                                                      client(1, "MIR", "ROSA", "Dona")});
+            clientFields(),
+            std::vector<dbf::Values>{client(12, "SOLER", "JOAN", "Home"), client(3, "PUIG", "ANNA", "Dona"),
+                                     client(7, "VIDAL SA", "", "Entitat"), client(25, "ALBA", "PERE", "Home"),
+                                     client(1, "MIR", "ROSA", "Dona")});
         table = t.get();
         TG.setCursor(std::move(t));
         TG.DeclareField("CNOMPROPI").Visible = false;
@@ -119,7 +124,8 @@ protected:
     }
     QStringList column(int col) {
         QStringList out;
-        for (int r = 0; r < grid.model()->rowCount(); ++r) out << cell(grid, r, col);
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            out << cell(grid, r, col);
         return out;
     }
     DataSet TG;
@@ -138,7 +144,8 @@ TEST_F(ListGridTest, RowsInTheTagOrderWithVisibleAndCalculatedColumns) {
     const int digit = grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
     EXPECT_EQ(grid.columnWidth(1), 30 * digit + 4);
     EXPECT_EQ(grid.columnWidth(0), 7 * digit + 4);
-    EXPECT_EQ(grid.model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+    EXPECT_EQ(grid.model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+              int(Qt::AlignRight));
     // Another order: the grid reads the rows again, the data set stays on its row.
     TG.FindKey({dbf::Value(7)});
     TG.setIndexName("CNOM");
@@ -152,7 +159,8 @@ TEST_F(ListGridTest, RowsInTheTagOrderWithVisibleAndCalculatedColumns) {
 TEST_F(ListGridTest, TheGridAndTheCursorFollowEachOther) {
     int scrolls = 0;
     TG.AfterScroll = [&](DataSet&) { ++scrolls; };
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(3, 0)).center());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(grid.model()->index(3, 0)).center());
     EXPECT_EQ(TG.FieldByName("NCODICL").AsInteger(), 12);
     EXPECT_EQ(scrolls, 1);
     EXPECT_TRUE(grid.selectionModel()->isRowSelected(3, {}));
@@ -178,18 +186,20 @@ TEST_F(ListGridTest, DoubleClickAndDeleteKeyHooks) {
             key = 0;
         }
     };
-    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {},
+                       grid.visualRect(grid.model()->index(1, 1)).center());
     EXPECT_EQ(dbl, 1);
     EXPECT_EQ(TG.FieldByName("NCODICL").AsInteger(), 3);
     QTest::keyClick(&grid, Qt::Key_Delete);
     EXPECT_EQ(keys, std::vector<Word>{VK_DELETE});
     EXPECT_EQ(grid.model()->rowCount(), 4);
     EXPECT_EQ(column(0), QStringList({"1", "7", "12", "25"}));
-    EXPECT_EQ(grid.currentIndex().row(), TG.IsEmpty() ? -1 : column(0).indexOf(TG.FieldByName("NCODICL").AsString()));
+    EXPECT_EQ(grid.currentIndex().row(),
+              TG.IsEmpty() ? -1 : column(0).indexOf(TG.FieldByName("NCODICL").AsString()));
 }
 
 TEST_F(ListGridTest, ARefreshShowsRowsPostedElsewhere) {
-    DataSet TM;  // a record form's own table object on the same file
+    DataSet TM; // a record form's own table object on the same file
     TM.setCursor(share(*table));
     TM.Open();
     TM.Append();
@@ -214,14 +224,16 @@ TEST_F(ListGridTest, DisabledControlsFreezeTheGrid) {
 
 // ---- The editable line grid
 
-std::vector<dbf::FieldDef> lineFields() { return {N("NLIN", 5), C("CDESC", 20), N("NQUANT", 9, 2)}; }
+std::vector<dbf::FieldDef> lineFields() {
+    return {N("NLIN", 5), C("CDESC", 20), N("NQUANT", 9, 2)};
+}
 
 class LineGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto t = std::make_unique<MemoryTable>(
             lineFields(), std::vector<dbf::Values>{{dbf::Value(10), dbf::Value("CARGOL"), dbf::Value(2.0)},
-                                                    {dbf::Value(20), dbf::Value("FEMELLA"), dbf::Value(5.0)}});
+                                                   {dbf::Value(20), dbf::Value("FEMELLA"), dbf::Value(5.0)}});
         table = t.get();
         lines.setCursor(std::move(t));
         lines.setIndexName("NLIN");
@@ -236,7 +248,8 @@ protected:
     }
     // Types into the cell editor, opening it with the first key as the user does.
     void typeCell(const char* s) {
-        for (const char* k = s; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+        for (const char* k = s; *k; ++k)
+            QTest::keyClick(QApplication::focusWidget(), *k);
     }
     DataSet lines;
     MemoryTable* table = nullptr;
@@ -248,7 +261,7 @@ protected:
 TEST_F(LineGridTest, LeavingTheRowPostsIt) {
     typeCell("TACO");
     EXPECT_EQ(lines.State(), DataSetState::dsEdit);
-    EXPECT_NE(QApplication::focusWidget(), grid);  // the cell editor
+    EXPECT_NE(QApplication::focusWidget(), grid); // the cell editor
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(lines.State(), DataSetState::dsBrowse);
     EXPECT_EQ(table->physical()[0][1].toString(), "TACO");
@@ -262,7 +275,7 @@ TEST_F(LineGridTest, DownOnTheLastRowAppendsAndEscCancelsIt) {
     EXPECT_EQ(lines.State(), DataSetState::dsInsert);
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_EQ(grid->currentIndex().row(), 2);
-    QTest::keyClick(grid, Qt::Key_Down);  // an untouched new row does not append another
+    QTest::keyClick(grid, Qt::Key_Down); // an untouched new row does not append another
     EXPECT_EQ(grid->model()->rowCount(), 3);
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_EQ(lines.State(), DataSetState::dsBrowse);
@@ -279,7 +292,7 @@ TEST_F(LineGridTest, ANewLineIsTypedAndPosted) {
     typeCell("ROSCA");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(lines.State(), DataSetState::dsInsert);
-    QTest::keyClick(grid, Qt::Key_Up);  // leaving the row posts it
+    QTest::keyClick(grid, Qt::Key_Up); // leaving the row posts it
     EXPECT_EQ(lines.State(), DataSetState::dsBrowse);
     ASSERT_EQ(table->liveCount(), 3);
     EXPECT_EQ(table->physical()[2][0].toInt(), 30);
@@ -289,7 +302,7 @@ TEST_F(LineGridTest, ANewLineIsTypedAndPosted) {
 
 TEST_F(LineGridTest, EscCancelsTheLineEdit) {
     typeCell("XX");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // the cell is handed to the field
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the cell is handed to the field
     EXPECT_EQ(lines.FieldByName("CDESC").AsString(), "XX");
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_EQ(lines.State(), DataSetState::dsBrowse);
@@ -300,7 +313,8 @@ TEST_F(LineGridTest, EscCancelsTheLineEdit) {
 TEST_F(LineGridTest, ARefusedPostKeepsTheGridOnTheRow) {
     ScopedMessageResponder answers;
     lines.BeforePost = [](DataSet& d) {
-        if (d.FieldByName("NQUANT").AsFloat() <= 0) throw ECamps("Quantitat incorrecta", "Cantidad incorrecta");
+        if (d.FieldByName("NQUANT").AsFloat() <= 0)
+            throw ECamps("Quantitat incorrecta", "Cantidad incorrecta");
     };
     grid->setCurrentIndex(grid->model()->index(0, 2));
     typeCell("0");
@@ -318,7 +332,7 @@ TEST_F(LineGridTest, ColumnEnterAndExitEvents) {
     grid->OnColEnter = [&] { ++enters; };
     grid->OnColExit = [&] {
         ++exits;
-        if (grid->SelectedField()->FieldName() == "NQUANT") throw ECamps("no", "no");  // refused: stays
+        if (grid->SelectedField()->FieldName() == "NQUANT") throw ECamps("no", "no"); // refused: stays
     };
     ScopedMessageResponder answers;
     QTest::keyClick(grid, Qt::Key_Right);
@@ -332,7 +346,7 @@ TEST_F(LineGridTest, ColumnEnterAndExitEvents) {
 TEST(ReadOnlyGrid, AQueryResultCannotBeEdited) {
     MemoryTable rows(lineFields(), {{dbf::Value(10), dbf::Value("A"), dbf::Value(1.0)}});
     DataSet ds;
-    ds.Attach(static_cast<dbf::Dataset&>(rows));  // a plain dataset: read-only
+    ds.Attach(static_cast<dbf::Dataset&>(rows)); // a plain dataset: read-only
     ds.Open();
     DataSource src(nullptr, &ds);
     DBGrid grid;
@@ -346,4 +360,4 @@ TEST(ReadOnlyGrid, AQueryResultCannotBeEdited) {
     EXPECT_EQ(ds.State(), DataSetState::dsBrowse);
 }
 
-}  // namespace
+} // namespace

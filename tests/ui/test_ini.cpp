@@ -55,11 +55,12 @@ TEST_F(IniTest, ReadsWithoutRegardToCase) {
     const struct {
         const char *section, *key, *expected;
     } cases[] = {
-        {"empresa", "INICIAL", "ABC"}, {"EMPRESA", "ultima", "S"}, {"euro", "canvi", "166,386"},
-        {"Empresa", "Buit", ""},       {"Empresa", "Missing", "def"}, {"Nowhere", "Inicial", "def"},
+        {"empresa", "INICIAL", "ABC"},   {"EMPRESA", "ultima", "S"},    {"euro", "canvi", "166,386"},
+        {"Empresa", "Buit", ""},         {"Empresa", "Missing", "def"}, {"Nowhere", "Inicial", "def"},
         {"other", "unknown", "keep me"},
     };
-    for (auto& c : cases) EXPECT_EQ(ini.ReadString(c.section, c.key, "def"), QString::fromLatin1(c.expected)) << c.key;
+    for (auto& c : cases)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "def"), QString::fromLatin1(c.expected)) << c.key;
     EXPECT_DOUBLE_EQ(ini.ReadFloat("EURO", "Canvi", 0), 166.386);
     EXPECT_DOUBLE_EQ(ini.ReadFloat("EURO", "Punt", 0), 166.386);
     EXPECT_DOUBLE_EQ(ini.ReadFloat("EURO", "Missing", 1.5), 1.5);
@@ -74,9 +75,9 @@ TEST_F(IniTest, ReadsWithoutRegardToCase) {
 TEST_F(IniTest, WritingKeepsEveryOtherLine) {
     {
         IniFile ini(path);
-        ini.WriteString("IDIOMA", "IDIOMA", "E");      // an existing key, in place, its own spelling
-        ini.WriteInteger("empresa", "Copies", 2);       // a new key after the section's last key
-        ini.WriteBool("Seguretat", "Contrasenya", true);  // a new section at the end
+        ini.WriteString("IDIOMA", "IDIOMA", "E");        // an existing key, in place, its own spelling
+        ini.WriteInteger("empresa", "Copies", 2);        // a new key after the section's last key
+        ini.WriteBool("Seguretat", "Contrasenya", true); // a new section at the end
     }
     const QByteArray expected = "; KORVELD settings\r\n"
                                 "[Empresa]\r\n"
@@ -131,7 +132,7 @@ TEST_F(IniTest, EraseAndDelete) {
 TEST(IniFile, KeepsTheCodePageAndLineEndsOfTheFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("old.ini");
-    writeAll(path, "[Empresa]\nNom=Catal\xe0\n");  // a Windows file: code page 1252, LF here
+    writeAll(path, "[Empresa]\nNom=Catal\xe0\n"); // a Windows file: code page 1252, LF here
     IniFile ini(path);
     EXPECT_EQ(ini.ReadString("Empresa", "Nom"), QString::fromUtf8("Català"));
     ini.WriteString("Empresa", "Poble", QString::fromUtf8("Lleida i Móra"));
@@ -149,4 +150,4 @@ TEST(IniFile, ANewFileIsCreatedAndAFailedWriteRaises) {
     EXPECT_THROW(nowhere.WriteString("A", "B", "C"), Exception);
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ TEST(EditMask, DateMaskBlanksAreSpacesInTheText) {
     EXPECT_EQ(m.editTextFromText("  /  /    "), "__/__/____");
     EXPECT_TRUE(m.isBlank("__/__/____"));
     EXPECT_FALSE(m.isBlank("1_/__/____"));
-    EXPECT_EQ(m.firstMissing("__/__/____"), -1);  // every position optional
+    EXPECT_EQ(m.firstMissing("__/__/____"), -1); // every position optional
     EXPECT_TRUE(m.isLiteral(2));
     EXPECT_EQ(m.nextEditable(2), 3);
     EXPECT_EQ(m.prevEditable(2), 1);
@@ -34,24 +34,24 @@ TEST(EditMask, DateMaskBlanksAreSpacesInTheText) {
 
 TEST(EditMask, CharacterClassesCaseAndLiterals) {
     struct Case {
-        const char* spec;
+        const char* definition;
         int pos;
         char typed;
-        char stored;  // 0: refused
+        char stored; // 0: refused
     } cases[] = {
-        {"99", 0, '5', '5'},   {"99", 0, 'a', 0},     {"00", 1, ' ', 0},     {"LL", 0, 'x', 'x'},
-        {"LL", 0, '1', 0},     {">LL", 1, 'q', 'Q'},  {"<LL", 0, 'Q', 'q'},  {"><LL", 0, 'Q', 'q'},
-        {"AA", 0, '7', '7'},   {"AA", 0, '-', 0},     {"CC", 0, '-', '-'},   {"##", 0, '-', '-'},
-        {"##", 0, '+', '+'},   {"##", 0, 'x', 0},     {"\\A9", 0, 'A', 0},   {"\\A9", 1, '3', '3'},
+        {"99", 0, '5', '5'},    {"99", 0, 'a', 0},    {"00", 1, ' ', 0},    {"LL", 0, 'x', 'x'},
+        {"LL", 0, '1', 0},      {">LL", 1, 'q', 'Q'}, {"<LL", 0, 'Q', 'q'}, {"><LL", 0, 'Q', 'q'},
+        {"AA", 0, '7', '7'},    {"AA", 0, '-', 0},    {"CC", 0, '-', '-'},  {"##", 0, '-', '-'},
+        {"##", 0, '+', '+'},    {"##", 0, 'x', 0},    {"\\A9", 0, 'A', 0},  {"\\A9", 1, '3', '3'},
         {">L<>l", 1, 'Q', 'Q'},
     };
     for (const Case& c : cases) {
-        EditMask m(QString::fromLatin1(c.spec));
+        EditMask m(QString::fromLatin1(c.definition));
         const QChar got = m.accept(c.pos, QLatin1Char(c.typed));
         if (c.stored == 0)
-            EXPECT_TRUE(got.isNull()) << c.spec << " " << c.typed;
+            EXPECT_TRUE(got.isNull()) << c.definition << " " << c.typed;
         else
-            EXPECT_EQ(got, QLatin1Char(c.stored)) << c.spec << " " << c.typed;
+            EXPECT_EQ(got, QLatin1Char(c.stored)) << c.definition << " " << c.typed;
     }
     EXPECT_EQ(EditMask("\\A99;1;_").blankEditText(), "A__");
 }
@@ -78,7 +78,8 @@ protected:
         edit.setCursorPosition(0);
     }
     void type(const char* keys) {
-        for (const char* k = keys; *k; ++k) QTest::keyClick(&edit, *k);
+        for (const char* k = keys; *k; ++k)
+            QTest::keyClick(&edit, *k);
     }
     Edit edit;
 };
@@ -88,11 +89,11 @@ TEST_F(MaskEditTest, TypingFillsPositionsAndSkipsLiterals) {
     type("1205");
     EXPECT_EQ(edit.EditText(), "12/05/____");
     EXPECT_EQ(edit.Text(), "12/05/    ");
-    type("x");  // refused by a digit position
+    type("x"); // refused by a digit position
     EXPECT_EQ(edit.EditText(), "12/05/____");
     type("2003");
     EXPECT_EQ(edit.Text(), "12/05/2003");
-    type("9");  // past the end: nothing changes
+    type("9"); // past the end: nothing changes
     EXPECT_EQ(edit.Text(), "12/05/2003");
     EXPECT_TRUE(edit.Modified());
 }
@@ -107,7 +108,7 @@ TEST_F(MaskEditTest, TypingALiteralStepsOverIt) {
 
 TEST_F(MaskEditTest, BackspaceAndDeleteBlankPositions) {
     edit.setText("12/05/2003");
-    edit.setCursorPosition(6);  // after the second literal
+    edit.setCursorPosition(6); // after the second literal
     QTest::keyClick(&edit, Qt::Key_Backspace);
     EXPECT_EQ(edit.EditText(), "12/0_/2003");
     edit.setCursorPosition(0);
@@ -160,4 +161,4 @@ TEST(MaskEdit, ChangingTheMaskKeepsTheText) {
     EXPECT_FALSE(e.IsMasked());
 }
 
-}  // namespace
+} // namespace

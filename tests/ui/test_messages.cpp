@@ -33,7 +33,7 @@ TEST_F(LanguageTest, EveryValueButCIsSpanish) {
 TEST_F(LanguageTest, AProviderIsTheOnlySource) {
     QString globals = "C";
     setIdiomaProvider([&] { return globals; });
-    setIdioma("E");  // no effect while the program keeps the language itself
+    setIdioma("E"); // no effect while the program keeps the language itself
     EXPECT_EQ(Idioma(), "C");
     globals = "E";
     EXPECT_EQ(TextIdioma("a", "b"), "b");
@@ -53,14 +53,30 @@ TEST_F(LanguageTest, TheSixSharedDialogs) {
         {"E", PreguntaGravar, MsgDlgType::mtConfirmation, mbYesNo, "Grabar las modificaciones?"},
         {"C", PreguntaPerdre, MsgDlgType::mtConfirmation, mbYesNo, "¿Perdre les modificacions?"},
         {"E", PreguntaPerdre, MsgDlgType::mtConfirmation, mbYesNo, "¿Perder las modificaciones?"},
-        {"C", [] { AvisRegistreGravat("12"); return 0; }, MsgDlgType::mtInformation, mbOK,
-         "Registre Gravat amb el codi: 12"},
-        {"E", [] { AvisRegistreGravat("12"); return 0; }, MsgDlgType::mtInformation, mbOK,
-         "Registro grabado con el código: 12"},
-        {"C", [] { AvisCodiExisteix("7", "SOLER"); return 0; }, MsgDlgType::mtError, mbOK,
-         "El codi 7 ja existeix. Correspon a SOLER."},
-        {"E", [] { AvisCodiExisteix("7", "SOLER"); return 0; }, MsgDlgType::mtError, mbOK,
-         "El código 7 ya existe. Corresponde a SOLER."},
+        {"C",
+         [] {
+             AvisRegistreGravat("12");
+             return 0;
+         },
+         MsgDlgType::mtInformation, mbOK, "Registre Gravat amb el codi: 12"},
+        {"E",
+         [] {
+             AvisRegistreGravat("12");
+             return 0;
+         },
+         MsgDlgType::mtInformation, mbOK, "Registro grabado con el código: 12"},
+        {"C",
+         [] {
+             AvisCodiExisteix("7", "SOLER");
+             return 0;
+         },
+         MsgDlgType::mtError, mbOK, "El codi 7 ja existeix. Correspon a SOLER."},
+        {"E",
+         [] {
+             AvisCodiExisteix("7", "SOLER");
+             return 0;
+         },
+         MsgDlgType::mtError, mbOK, "El código 7 ya existe. Corresponde a SOLER."},
         {"C", [] { return PreguntaEsborrar("SOLER"); }, MsgDlgType::mtConfirmation, mbYesNo,
          "Esborrar el registre corresponent a SOLER"},
         {"E", [] { return PreguntaEsborrar("SOLER"); }, MsgDlgType::mtConfirmation, mbYesNo,
@@ -99,7 +115,8 @@ TEST_F(LanguageTest, ARealBoxIsAnsweredFromATimer) {
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        for (QAbstractButton* b : box->buttons()) seen << b->text();
+        for (QAbstractButton* b : box->buttons())
+            seen << b->text();
         for (QAbstractButton* b : box->buttons())
             if (b->text() == "&No") b->click();
     });
@@ -121,8 +138,10 @@ TEST_F(HookTest, TheDefaultHandlerShowsTheStandardBox) {
         const char* message;
         const char* shown;
     } cases[] = {
-        {"Grup no existeix.", "Grup no existeix."}, {"Valor: 12", "Valor: 12."}, {"Error!", "Error!"},
-        {"Segur?", "Segur?."},  // as the class library did: any last character above "."
+        {"Grup no existeix.", "Grup no existeix."},
+        {"Valor: 12", "Valor: 12."},
+        {"Error!", "Error!"},
+        {"Segur?", "Segur?."}, // as the class library did: any last character above "."
     };
     for (auto& c : cases) {
         ScopedMessageResponder answers;
@@ -157,7 +176,8 @@ TEST_F(HookTest, TheInstalledHandlerGetsEveryException) {
 }
 
 TEST_F(HookTest, AFailingHandlerStillShowsTheMessage) {
-    SetApplicationExceptionHandler([](const std::exception&) { throw std::runtime_error("log is read-only"); });
+    SetApplicationExceptionHandler(
+        [](const std::exception&) { throw std::runtime_error("log is read-only"); });
     ScopedMessageResponder answers;
     Protect([] { throw EConvertError("'x' is not a valid date"); });
     ASSERT_EQ(answers.requests().size(), 1u);
@@ -169,9 +189,9 @@ TEST_F(HookTest, GuardedSlotsNeverLetAnExceptionOut) {
     QObject sender;
     int calls = 0;
     QObject::connect(&sender, &QObject::objectNameChanged, &sender, Guarded([&](const QString& n) {
-                         ++calls;
-                         if (n == "bad") throw ECamps("bad", "bad");
-                     }));
+        ++calls;
+        if (n == "bad") throw ECamps("bad", "bad");
+    }));
     sender.setObjectName("good");
     sender.setObjectName("bad");
     EXPECT_EQ(calls, 2);
@@ -208,4 +228,4 @@ TEST(ScopedMessageResponder, AnswersInOrderThenTheDefault) {
     EXPECT_EQ(answers.last().text, "outer again");
 }
 
-}  // namespace
+} // namespace

@@ -54,7 +54,8 @@ QByteArray silentWave(int millis) {
     const quint32 rate = 8000, bytes = rate * quint32(millis) / 1000;
     QByteArray h;
     auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i) h += char((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            h += char((v >> (8 * i)) & 0xFF);
     };
     auto u16 = [&](quint16 v) { h += char(v & 0xFF), h += char(v >> 8); };
     h += "RIFF";
@@ -126,4 +127,4 @@ TEST(PrintWindow, TheImageOfTheWindowGoesToThePrinter) {
     EXPECT_FALSE(PrintWindowImage(nullptr, printer));
 }
 
-}  // namespace
+} // namespace

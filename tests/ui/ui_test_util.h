@@ -1,4 +1,4 @@
-// Shared pieces of the forms-layer tests: an editable in-memory table, a dataset that counts what is
+// Helpers shared by the forms-layer tests: an editable in-memory table, a dataset that counts what is
 // read, and a scoped temporary directory.
 #pragma once
 
@@ -78,11 +78,13 @@ public:
         if (p >= 0) pos_ = indexOf(p);
     }
     std::vector<std::string> indexFields() const override {
-        return keyField_ < 0 ? std::vector<std::string>{} : std::vector<std::string>{fields_[size_t(keyField_)].name};
+        return keyField_ < 0 ? std::vector<std::string>{}
+                             : std::vector<std::string>{fields_[size_t(keyField_)].name};
     }
     bool findKey(const dbf::Values& key) override {
         const long i = lowerBound(key.at(0));
-        if (i >= long(order_.size()) || compare(rows_[size_t(order_[size_t(i)])][size_t(keyField_)], key[0]) != 0)
+        if (i >= long(order_.size()) ||
+            compare(rows_[size_t(order_[size_t(i)])][size_t(keyField_)], key[0]) != 0)
             return false;
         pos_ = i;
         eof_ = bof_ = false;
@@ -172,7 +174,8 @@ private:
     long lowerBound(const dbf::Value& k) const {
         if (keyField_ < 0) throw dbf::Error("memtable: no index");
         long i = 0;
-        while (i < long(order_.size()) && compare(rows_[size_t(order_[size_t(i)])][size_t(keyField_)], k) < 0) ++i;
+        while (i < long(order_.size()) && compare(rows_[size_t(order_[size_t(i)])][size_t(keyField_)], k) < 0)
+            ++i;
         return i;
     }
     void reorder() {
@@ -218,7 +221,9 @@ public:
 private:
     MemoryTable& t_;
 };
-inline std::unique_ptr<ui::Cursor> share(MemoryTable& t) { return std::make_unique<SharedCursor>(t); }
+inline std::unique_ptr<ui::Cursor> share(MemoryTable& t) {
+    return std::make_unique<SharedCursor>(t);
+}
 
 // A large read-only dataset whose rows are made up from their number: nothing is stored, and every
 // move and value read is counted.
@@ -236,14 +241,18 @@ public:
     void next() override {
         ++moves;
         bof_ = false;
-        if (pos_ + 1 < n_) ++pos_;
-        else eof_ = true;
+        if (pos_ + 1 < n_)
+            ++pos_;
+        else
+            eof_ = true;
     }
     void prior() override {
         ++moves;
         eof_ = false;
-        if (pos_ > 0) --pos_;
-        else bof_ = true;
+        if (pos_ > 0)
+            --pos_;
+        else
+            bof_ = true;
     }
     bool eof() const override { return eof_; }
     bool bof() const override { return bof_; }
@@ -270,10 +279,20 @@ private:
     bool eof_ = true, bof_ = true;
 };
 
-inline dbf::FieldDef C(const char* n, int w) { return {n, dbf::FieldType::Character, w, 0}; }
-inline dbf::FieldDef N(const char* n, int w, int d = 0) { return {n, dbf::FieldType::Numeric, w, d}; }
-inline dbf::FieldDef D(const char* n) { return {n, dbf::FieldType::Date, 8, 0}; }
-inline dbf::FieldDef L(const char* n) { return {n, dbf::FieldType::Logical, 1, 0}; }
-inline dbf::FieldDef M(const char* n) { return {n, dbf::FieldType::Memo, 10, 0}; }
+inline dbf::FieldDef C(const char* n, int w) {
+    return {n, dbf::FieldType::Character, w, 0};
+}
+inline dbf::FieldDef N(const char* n, int w, int d = 0) {
+    return {n, dbf::FieldType::Numeric, w, d};
+}
+inline dbf::FieldDef D(const char* n) {
+    return {n, dbf::FieldType::Date, 8, 0};
+}
+inline dbf::FieldDef L(const char* n) {
+    return {n, dbf::FieldType::Logical, 1, 0};
+}
+inline dbf::FieldDef M(const char* n) {
+    return {n, dbf::FieldType::Memo, 10, 0};
+}
 
-}  // namespace uitest
+} // namespace uitest

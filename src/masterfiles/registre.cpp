@@ -1,0 +1,17 @@
+#include "masterfiles/registre.h"
+
+#include "core/ordres.h"
+#include "masterfiles/mclients.h"
+
+#include <memory>
+
+namespace masterfiles {
+
+void Registra() {
+    core::RegistraOrdre(QStringLiteral("Clients1"), [] {
+        auto llista = std::make_unique<TFrmMCLIENTS>();
+        llista->ShowModal();
+    });
+}
+
+}  // namespace masterfiles
