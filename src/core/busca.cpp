@@ -27,7 +27,7 @@ struct Columna {
     const char* camp;
     const char* ca;
     const char* es;
-    int amplada;  // characters; 0 keeps the field's own
+    int amplada; // characters; 0 keeps the field's own
 };
 
 struct Tipus {
@@ -38,7 +38,7 @@ struct Tipus {
     std::vector<Columna> columnes;
     const char* titolCa;
     const char* titolEs;
-    const char* manteniment;  // the list's menu item; empty: the button does nothing
+    const char* manteniment; // the list's menu item; empty: the button does nothing
 };
 
 const std::vector<Opcio> kOrdresGrup = {{"Codi", "Código", "CODIG", "CODIG"},
@@ -46,15 +46,30 @@ const std::vector<Opcio> kOrdresGrup = {{"Codi", "Código", "CODIG", "CODIG"},
 
 const std::vector<Tipus>& tipus() {
     static const std::vector<Tipus> t = {
-        {TipusCerca::GrupClients, &TFrmBusca::TableGRCLI, Dir::Clients, kOrdresGrup,
-         {{"CODIG", "Codi", "Código", 9}, {"NOMGRUP", "Grup", "Grupo", 50}}, "Seleccioneu un grup de clients",
-         "Seleccione un grupo de clientes", "GrupsClients"},
-        {TipusCerca::GrupArticles, &TFrmBusca::TableGRART, Dir::Articles, kOrdresGrup,
+        {TipusCerca::GrupClients,
+         &TFrmBusca::TableGRCLI,
+         Dir::Clients,
+         kOrdresGrup,
+         {{"CODIG", "Codi", "Código", 9}, {"NOMGRUP", "Grup", "Grupo", 50}},
+         "Seleccioneu un grup de clients",
+         "Seleccione un grupo de clientes",
+         "GrupsClients"},
+        {TipusCerca::GrupArticles,
+         &TFrmBusca::TableGRART,
+         Dir::Articles,
+         kOrdresGrup,
          {{"CODIG", "Codi", "Código", 9}, {"NOMGRUP", "Grup d'articles", "Grupo", 50}},
-         "Seleccioneu un grup d'articles", "Seleccione un grupo de artículos", "GrupsArticles"},
-        {TipusCerca::GrupDespeses, &TFrmBusca::TableGREOS, Dir::Articles, kOrdresGrup,
+         "Seleccioneu un grup d'articles",
+         "Seleccione un grupo de artículos",
+         "GrupsArticles"},
+        {TipusCerca::GrupDespeses,
+         &TFrmBusca::TableGREOS,
+         Dir::Articles,
+         kOrdresGrup,
          {{"CODIG", "Codi", "Código", 9}, {"NOMGRUP", "Grup de despeses", "Grupo", 50}},
-         "Seleccioneu un grup de despeses", "Seleccione un grupo de gastos", "GrupsDespeses"},
+         "Seleccioneu un grup de despeses",
+         "Seleccione un grupo de gastos",
+         "GrupsDespeses"},
         {TipusCerca::Venedor,
          &TFrmBusca::TableVDORS,
          Dir::Clients,
@@ -92,14 +107,17 @@ const std::vector<Tipus>& tipus() {
          &TFrmBusca::TableFRES,
          Dir::Empresa,
          {{"Número", "Número", "NUMFRA", "NNUMFRA"}, {"Client", "Cliente", "NOMCLI", "CNOMCLI"}},
-         {{"NNUMFRA", "Número", "Número", 8}, {"DATFRA", "Data", "Fecha", 0}, {"CNOMCLI", "Client", "Cliente", 40}},
+         {{"NNUMFRA", "Número", "Número", 8},
+          {"DATFRA", "Data", "Fecha", 0},
+          {"CNOMCLI", "Client", "Cliente", 40}},
          "Seleccioneu una factura",
          "Seleccione una factura",
          ""},
         {TipusCerca::TipusIVA,
          &TFrmBusca::TableTIVA,
          Dir::Empresa,
-         {{"Codi IVA", "Código IVA", "TIPIVA", "NTIPIVA"}, {"Descripció", "Descripción", "NOMIVA", "CNOMIVA"}},
+         {{"Codi IVA", "Código IVA", "TIPIVA", "NTIPIVA"},
+          {"Descripció", "Descripción", "NOMIVA", "CNOMIVA"}},
          {{"NTIPIVA", "Codi IVA", "Código", 0}, {"CNOMIVA", "Descripció IVA", "Descripción", 42}},
          "Seleccioneu un tipus d'IVA",
          "Seleccione un tipo de IVA",
@@ -127,7 +145,9 @@ const std::vector<Tipus>& tipus() {
          &TFrmBusca::TableALBA,
          Dir::Empresa,
          {{"Número", "Número", "NUMA", "NNUMA"}, {"Client", "Cliente", "NOMCLI", "CNOMCLI"}},
-         {{"NNUMA", "Número", "Número", 8}, {"DATFRA", "Data", "Fecha", 0}, {"CNOMCLI", "Client", "Cliente", 40}},
+         {{"NNUMA", "Número", "Número", 8},
+          {"DATFRA", "Data", "Fecha", 0},
+          {"CNOMCLI", "Client", "Cliente", 40}},
          "Seleccioneu un albarà",
          "Seleccione un albarán",
          ""},
@@ -141,13 +161,18 @@ const Tipus* tipusDe(int tag) {
     return nullptr;
 }
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 QString directori(Dir d) {
     switch (d) {
-    case Dir::Clients: return G().DirClients;
-    case Dir::Articles: return G().DirArticles;
-    case Dir::Empresa: return G().DirEmpresa;
+    case Dir::Clients:
+        return G().DirClients;
+    case Dir::Articles:
+        return G().DirArticles;
+    case Dir::Empresa:
+        return G().DirEmpresa;
     }
     return {};
 }
@@ -175,12 +200,15 @@ std::unique_ptr<ui::Table> novaTaula(const char* name, const char* file) {
     return t;
 }
 
-}  // namespace
+} // namespace
 
-void AnotaFilaManteniment(const QString& path, long recno) { filaManteniment() = {path, recno}; }
+void AnotaFilaManteniment(const QString& path, long recno) {
+    filaManteniment() = {path, recno};
+}
 
 void AnotaFilaManteniment(const dbf::Table& table) {
-    if (table.isOpen() && table.recNo() > 0) AnotaFilaManteniment(QString::fromStdString(table.path()), table.recNo());
+    if (table.isOpen() && table.recNo() > 0)
+        AnotaFilaManteniment(QString::fromStdString(table.path()), table.recNo());
 }
 
 TFrmBusca::TFrmBusca(QWidget* parent) : ui::Form(parent) {
@@ -202,7 +230,8 @@ TFrmBusca::TFrmBusca(QWidget* parent) : ui::Form(parent) {
     DBGrid1->setReadOnly(true);
     BtnSelec = ui::NewButton(this, "BtnSelec", {8, 304, 100, 27}, QStringLiteral("&Seleccionar"));
     BtnSelec->setDefault(true);
-    CancelBtn = ui::NewButton(this, "CancelBtn", {116, 304, 100, 27}, QStringLiteral("&Cancel.lar"), {}, ui::mrCancel);
+    CancelBtn = ui::NewButton(this, "CancelBtn", {116, 304, 100, 27}, QStringLiteral("&Cancel.lar"), {},
+                              ui::mrCancel);
     CancelBtn->setCancel(true);
     BtnAltes = ui::NewButton(this, "BtnAltes", {372, 304, 100, 27}, QStringLiteral("&Manteniment"));
 
@@ -299,7 +328,7 @@ void TFrmBusca::FormShow() {
     ui::Protect([&] {
         CbOrdre->setItemIndex(OrdreInicial);
         setIndex(OrdreInicial);
-
+        if (posicio.isEmpty()) t->First();
     });
 }
 
@@ -321,7 +350,7 @@ void TFrmBusca::Posiciona(const QString& text) {
     try {
         f.setAsString(text);
     } catch (...) {
-        taula_->Cancel();  // back to browsing: the text is not a key of this field
+        taula_->Cancel(); // back to browsing: the text is not a key of this field
         throw;
     }
     taula_->GotoNearest();
@@ -333,7 +362,9 @@ void TFrmBusca::EdBuscarKeyPress(QChar& key) {
     Posiciona(EdBuscar->Text() + key);
 }
 
-void TFrmBusca::DBGrid1DblClick() { BtnSelecClick(); }
+void TFrmBusca::DBGrid1DblClick() {
+    BtnSelecClick();
+}
 
 void TFrmBusca::BtnSelecClick() {
     // Without a row there is nothing to hand back: the dialog stays open rather than answer OK empty.
@@ -373,12 +404,15 @@ void TFrmBusca::TableClientsCalcFields(ui::DataSet& d) {
                          .left(45));
 }
 
-void TFrmBusca::TableProveidCalcFields(ui::DataSet& d) { TableClientsCalcFields(d); }
+void TFrmBusca::TableProveidCalcFields(ui::DataSet& d) {
+    TableClientsCalcFields(d);
+}
 
 void TFrmBusca::TableCOMPRESCalcFields(ui::DataSet& d) {
     d.FieldByName(QStringLiteral("TRIM"))
-        .setAsString(QString::number(d.FieldByName(QStringLiteral("NUMTRIM")).AsInteger()) + QLatin1Char('/') +
+        .setAsString(QString::number(d.FieldByName(QStringLiteral("NUMTRIM")).AsInteger()) +
+                     QLatin1Char('/') +
                      QString::number(d.FieldByName(QStringLiteral("NANYFIS")).AsInteger()));
 }
 
-}  // namespace core
+} // namespace core

@@ -39,7 +39,7 @@ constexpr int TipusIVA = 16;
 constexpr int Compra = 18;
 constexpr int Plantilla = 24;
 constexpr int Albara = 27;
-}  // namespace TipusCerca
+} // namespace TipusCerca
 
 class TFrmBusca : public ui::Form {
     Q_OBJECT
@@ -102,4 +102,4 @@ private:
 void AnotaFilaManteniment(const dbf::Table& table);
 void AnotaFilaManteniment(const QString& path, long recno);
 
-}  // namespace core
+} // namespace core

@@ -14,7 +14,7 @@ void declara(ui::DataSet& d, const char* camp, const QString& titol, int amplada
     f.DisplayWidth = amplada;
 }
 
-}  // namespace
+} // namespace
 
 TFrmBuscaL::TFrmBuscaL(QWidget* parent) : ui::Form(parent) {
     setObjectName(QStringLiteral("FrmBuscaL"));
@@ -48,7 +48,8 @@ TFrmBuscaL::TFrmBuscaL(QWidget* parent) : ui::Form(parent) {
     DBGrid1 = ui::NewDBGrid(this, "DBGrid1", {8, 38, 454, 250}, DataSource1);
     DBGrid1->setReadOnly(true);
     BtnSelec = ui::NewButton(this, "BtnSelec", {8, 296, 100, 27}, QStringLiteral("&Seleccionar"));
-    CancelBtn = ui::NewButton(this, "CancelBtn", {116, 296, 100, 27}, QStringLiteral("&Cancelar"), {}, ui::mrCancel);
+    CancelBtn =
+        ui::NewButton(this, "CancelBtn", {116, 296, 100, 27}, QStringLiteral("&Cancelar"), {}, ui::mrCancel);
     CancelBtn->setCancel(true);
 
     EdBuscar->OnChange = [this] { EdBuscarChange(); };
@@ -105,8 +106,9 @@ void TFrmBuscaL::BtnBuscarClick() {
     sql::Query* q = query();
     if (!d || !q) return;
     DataSource1->setDataSet(d);
-    DBGrid1->setColumns(Tag == TipusCerca::Client ? QStringList{QStringLiteral("NCODICL"), QStringLiteral("CADRECA")}
-                                                  : QStringList{QStringLiteral("CCODIART"), QStringLiteral("CNOMART")});
+    DBGrid1->setColumns(Tag == TipusCerca::Client
+                            ? QStringList{QStringLiteral("NCODICL"), QStringLiteral("CADRECA")}
+                            : QStringList{QStringLiteral("CCODIART"), QStringLiteral("CNOMART")});
     d->Close();
     q->close();
     q->prepare();
@@ -132,4 +134,4 @@ void TFrmBuscaL::BtnSelecClick() {
     setModalResult(ui::mrOk);
 }
 
-}  // namespace core
+} // namespace core

@@ -1,4 +1,4 @@
-// The fragment search dialog: clients by a piece of their address, articles by a piece of their name.
+// The fragment search dialog: clients by a fragment of their address, articles by a fragment of their name.
 // The typed text only ever reaches the query as the value of its parameter.
 //
 //     auto f = std::make_unique<TFrmBuscaL>();
@@ -48,4 +48,4 @@ private:
     sql::Query* query() const;
 };
 
-}  // namespace core
+} // namespace core

@@ -16,9 +16,11 @@ const std::array<const char*, 7> NomsDiaCatala = {"dg.", "dl.", "dt.", "dm.", "d
 const std::array<const char*, 7> NomsDiaCurts = {"Dom", "Lun", "Mar", "Mie", "Jue", "Vie", "Sab"};
 const std::array<int, 12> DiesMesCalendari = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-int weekdaySundayFirst(const QDate& d) { return d.dayOfWeek() % 7 + 1; }  // 1 = Sunday ... 7 = Saturday
+int weekdaySundayFirst(const QDate& d) {
+    return d.dayOfWeek() % 7 + 1;
+} // 1 = Sunday ... 7 = Saturday
 
-}  // namespace
+} // namespace
 
 TCalendar::TCalendar(QWidget* parent) : ui::StringGrid(parent) {
     setFixedCols(0);
@@ -42,7 +44,9 @@ TCalendar::TCalendar(QWidget* parent) : ui::StringGrid(parent) {
     ActualitzaCalendari();
 }
 
-bool TCalendar::EsAnyDeTraspas(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool TCalendar::EsAnyDeTraspas(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int TCalendar::DiesDelMes(int year, int month) {
     if (month < 1 || month > 12) return 0;
@@ -162,4 +166,4 @@ void TCalendar::resizeEvent(QResizeEvent* e) {
     setDefaultRowHeight(std::max(1, (e->size().height() - frame - g) / 7));
 }
 
-}  // namespace core
+} // namespace core

@@ -30,7 +30,7 @@ public:
     void setMonth(int m) { setDateElement(Element::Month, m); }
     void setDay(int d) { setDateElement(Element::Day, d); }
 
-    int StartOfWeek() const { return startOfWeek_; }  // 0 = Sunday
+    int StartOfWeek() const { return startOfWeek_; } // 0 = Sunday
     void setStartOfWeek(int d);
     bool ReadOnly() const { return readOnly_; }
     void setReadOnly(bool r) { readOnly_ = r; }
@@ -76,4 +76,4 @@ private:
     bool refilling_ = false;
 };
 
-}  // namespace core
+} // namespace core

@@ -37,7 +37,7 @@ TDtForm::TDtForm(QWidget* parent) : ui::Form(parent) {
     setPosition(ui::FormPosition::poScreenCenter);
 
     Calendar = ui::Place(new TCalendar(ui::ContainerOf(this)), "Calendar", {4, 4, 150, 122});
-    Calendar->setStartOfWeek(1);  // Monday first
+    Calendar->setStartOfWeek(1); // Monday first
     Calendar->setUseCurrentDate(false);
     Calendar->OnDblClick = [this] { CalendarDblClick(); };
 
@@ -58,7 +58,8 @@ TDtForm::TDtForm(QWidget* parent) : ui::Form(parent) {
     BitBtn1 = ui::NewButton(this, "BitBtn1", {30, 132, 75, 25}, QStringLiteral("OK"));
     BitBtn1->setDefault(true);
     BitBtn1->OnClick = [this] { BitBtn1Click(); };
-    BitBtn2 = ui::NewButton(this, "BitBtn2", {121, 132, 75, 25}, QStringLiteral("Cancel.lar"), {}, ui::mrCancel);
+    BitBtn2 =
+        ui::NewButton(this, "BitBtn2", {121, 132, 75, 25}, QStringLiteral("Cancel.lar"), {}, ui::mrCancel);
     BitBtn2->setCancel(true);
 
     OnShow = [this] { FormShow(); };
@@ -130,4 +131,4 @@ void TDtForm::BitBtn1Click() {
     setModalResult(ui::mrOk);
 }
 
-}  // namespace core
+} // namespace core

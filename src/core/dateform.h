@@ -56,4 +56,4 @@ private:
     void writeDate();
 };
 
-}  // namespace core
+} // namespace core

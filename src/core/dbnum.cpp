@@ -22,7 +22,9 @@ QPointer<TDBNum> EditorDataActiu;
 
 namespace {
 
-bool keepsNumeric(QChar c) { return c == u'-' || (c >= u'0' && c <= u'9') || c == ui::Formats().DecimalSeparator; }
+bool keepsNumeric(QChar c) {
+    return c == u'-' || (c >= u'0' && c <= u'9') || c == ui::Formats().DecimalSeparator;
+}
 
 QString numericChars(const QString& s) {
     QString out;
@@ -31,7 +33,7 @@ QString numericChars(const QString& s) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TDBNum::TDBNum(QWidget* parent) : ui::DBEdit(parent) {
     positiveColor_ = palette().color(QPalette::Text);
@@ -66,10 +68,14 @@ bool TDBNum::fieldAccepts(QChar c) const {
 
 ui::FloatFormat TDBNum::floatFormat() const {
     switch (displayType_) {
-    case TDisplayType::ftFixed: return ui::FloatFormat::ffFixed;
-    case TDisplayType::ftNumber: return ui::FloatFormat::ffNumber;
-    case TDisplayType::ftGeneral: return ui::FloatFormat::ffGeneral;
-    case TDisplayType::ftCurrency: return ui::FloatFormat::ffCurrency;
+    case TDisplayType::ftFixed:
+        return ui::FloatFormat::ffFixed;
+    case TDisplayType::ftNumber:
+        return ui::FloatFormat::ffNumber;
+    case TDisplayType::ftGeneral:
+        return ui::FloatFormat::ffGeneral;
+    case TDisplayType::ftCurrency:
+        return ui::FloatFormat::ffCurrency;
     }
     return ui::FloatFormat::ffFixed;
 }
@@ -266,7 +272,8 @@ void TDBNum::baseKey(QKeyEvent* e, QChar typed, QChar original) {
         }
     } quiet(*this);
     if (typed != original && !typed.isNull() && typed.unicode() >= 32) {
-        QKeyEvent ne(e->type(), e->key(), e->modifiers(), QString(typed), e->isAutoRepeat(), ushort(e->count()));
+        QKeyEvent ne(e->type(), e->key(), e->modifiers(), QString(typed), e->isAutoRepeat(),
+                     ushort(e->count()));
         ui::DBEdit::keyPressEvent(&ne);
         e->setAccepted(ne.isAccepted());
         return;
@@ -372,7 +379,7 @@ void TDBNum::typeNumeric(QChar c) {
     if (back && hadSelection) return apply(clean, s);
 
     const int L = int(clean.size());
-    const int P = int(clean.indexOf(sep)) + 1;  // 1-based; 0 without a separator
+    const int P = int(clean.indexOf(sep)) + 1; // 1-based; 0 without a separator
     const int D = decimals_;
     const int M = maxLength_;
     bool refuse = false;
@@ -383,11 +390,11 @@ void TDBNum::typeNumeric(QChar c) {
     else if (c == u'-')
         refuse = s != 0 || clean.contains(u'-');
     else if (P > 0 && P >= M - D && s < P)
-        refuse = true;  // the integer part is full
+        refuse = true; // the integer part is full
     else if (D != 0 && P == 0 && s <= M - D && L >= M - D - 1 && s != M - D - 1)
         refuse = true;
     else if (P > 0 && L - P >= D && s >= P)
-        refuse = true;  // the decimals are full
+        refuse = true; // the decimals are full
     if (refuse) {
         apply(clean, s);
         ui::Beep();
@@ -464,4 +471,4 @@ TDBNum* NewDBData(QWidget* parent, const char* name, ui::Rect r, ui::DataSource*
     return e;
 }
 
-}  // namespace core
+} // namespace core

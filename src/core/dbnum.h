@@ -103,4 +103,4 @@ TDBNum* NewDBNum(QWidget* parent, const char* name, ui::Rect r, ui::DataSource* 
 // MaxLength 10, no decimals, the calendar on F4 and double click, Catalan day names.
 TDBNum* NewDBData(QWidget* parent, const char* name, ui::Rect r, ui::DataSource* ds, const QString& field);
 
-}  // namespace core
+} // namespace core

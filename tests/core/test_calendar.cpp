@@ -26,13 +26,16 @@ namespace {
 
 QStringList titleRow(const TCalendar& c) {
     QStringList out;
-    for (int col = 0; col < 7; ++col) out << c.TextCella(col, 0);
+    for (int col = 0; col < 7; ++col)
+        out << c.TextCella(col, 0);
     return out;
 }
 
-QString currentCellText(const TCalendar& c) { return c.Cell(c.currentColumn(), c.currentRow()); }
+QString currentCellText(const TCalendar& c) {
+    return c.Cell(c.currentColumn(), c.currentRow());
+}
 
-}  // namespace
+} // namespace
 
 TEST(Calendar, DaysOfMonthFollowGregorianLeapYears) {
     struct Case {
@@ -75,10 +78,18 @@ TEST(Calendar, MonthAndYearStepsAcrossFebruary) {
         TCalendar cal;
         cal.setDataCalendari(c.from);
         switch (c.step) {
-        case NextMonth: cal.MesSeguent(); break;
-        case PriorMonth: cal.MesAnterior(); break;
-        case NextYear: cal.AnySeguent(); break;
-        case PriorYear: cal.AnyAnterior(); break;
+        case NextMonth:
+            cal.MesSeguent();
+            break;
+        case PriorMonth:
+            cal.MesAnterior();
+            break;
+        case NextYear:
+            cal.AnySeguent();
+            break;
+        case PriorYear:
+            cal.AnyAnterior();
+            break;
         }
         EXPECT_EQ(cal.DataCalendari(), c.expected);
         EXPECT_EQ(currentCellText(cal), QString::number(c.expected.day()));
@@ -90,7 +101,7 @@ TEST(Calendar, DayOneLandsInTheFirstDataRow) {
         const char* name;
         int startOfWeek;
         QDate date;
-        int col;  // of day 1, in row 1
+        int col; // of day 1, in row 1
     };
     const Case cases[] = {
         {"Monday first, month starting on a Monday", 1, {2024, 1, 1}, 0},
@@ -104,7 +115,8 @@ TEST(Calendar, DayOneLandsInTheFirstDataRow) {
         cal.setStartOfWeek(c.startOfWeek);
         cal.setDataCalendari(c.date);
         EXPECT_EQ(cal.Cell(c.col, 1), "1");
-        for (int col = 0; col < c.col; ++col) EXPECT_EQ(cal.Cell(col, 1), "") << col;
+        for (int col = 0; col < c.col; ++col)
+            EXPECT_EQ(cal.Cell(col, 1), "") << col;
         // The last day is somewhere in rows 1 to 6 and nothing follows it.
         const int last = TCalendar::DiesDelMes(c.date.year(), c.date.month());
         const int k = last - cal.DesplacamentMes();
@@ -160,17 +172,17 @@ TEST(Calendar, ClicksPickDaysButNotEmptyCells) {
     TCalendar cal;
     cal.resize(210, 140);
     cal.setStartOfWeek(1);
-    cal.setDataCalendari({2023, 10, 15});  // 1 October 2023 is a Sunday: row 1 holds only day 1
+    cal.setDataCalendari({2023, 10, 15}); // 1 October 2023 is a Sunday: row 1 holds only day 1
     cal.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cal));
     auto click = [&](int col, int row) {
         const QRect r = cal.visualItemRect(cal.item(row, col));
         QTest::mouseClick(cal.viewport(), Qt::LeftButton, {}, r.center());
     };
-    click(2, 1);  // empty
+    click(2, 1); // empty
     EXPECT_EQ(cal.Day(), 15);
     EXPECT_EQ(currentCellText(cal), "15");
-    click(0, 0);  // a day name
+    click(0, 0); // a day name
     EXPECT_EQ(cal.Day(), 15);
     click(6, 1);
     EXPECT_EQ(cal.Day(), 1);
@@ -234,12 +246,12 @@ struct DateDialog : ::testing::Test {
             inside(*dlg);
         });
         QTest::keyClick(edit, Qt::Key_F4);
-        QCoreApplication::processEvents();  // the check runs here when no dialog opened
+        QCoreApplication::processEvents(); // the check runs here when no dialog opened
         return seen;
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DateDialog, EmptyDateOpensOnTodayAndCancelLeavesTheField) {
     ASSERT_TRUE(table->FieldByName("DDATA").IsNull());
@@ -250,7 +262,7 @@ TEST_F(DateDialog, EmptyDateOpensOnTodayAndCancelLeavesTheField) {
         d.BitBtn2->Click();
     }));
     EXPECT_TRUE(table->FieldByName("DDATA").IsNull());
-    EXPECT_EQ(table->State(), ui::DataSetState::dsEdit);  // F4 put the row in edit before opening
+    EXPECT_EQ(table->State(), ui::DataSetState::dsEdit); // F4 put the row in edit before opening
 }
 
 TEST_F(DateDialog, OpensOnTheFieldsDateAndOkWritesTheChosenDay) {
@@ -273,12 +285,12 @@ TEST_F(DateDialog, SpinButtonsCarryIntoTheYear) {
     table->Edit();
     table->FieldByName("DDATA").setAsDate({2000, 1, 31});
     EXPECT_TRUE(openCalendar([&](TDtForm& d) {
-        d.SpinButton1->DownButton()->click();  // January -> December 1999
+        d.SpinButton1->DownButton()->click(); // January -> December 1999
         EXPECT_EQ(d.Edit1->Text(), "12");
         EXPECT_EQ(d.Edit2->Text(), "1999");
         EXPECT_EQ(d.Calendar->DataCalendari(), QDate(1999, 12, 31));
-        d.SpinButton1->UpButton()->click();  // back to January 2000
-        d.SpinButton1->UpButton()->click();  // February of a leap year divisible by 400
+        d.SpinButton1->UpButton()->click(); // back to January 2000
+        d.SpinButton1->UpButton()->click(); // February of a leap year divisible by 400
         EXPECT_EQ(d.Edit1->Text(), "2");
         EXPECT_EQ(d.Calendar->DataCalendari(), QDate(2000, 2, 29));
         d.SpinButton2->UpButton()->click();
@@ -303,7 +315,8 @@ TEST_F(DateDialog, DoubleClickOnTheCalendarWritesAndCloses) {
     table->Next();
     EXPECT_TRUE(openCalendar([&](TDtForm& d) {
         d.Calendar->setDay(1);
-        const QRect r = d.Calendar->visualItemRect(d.Calendar->item(d.Calendar->currentRow(), d.Calendar->currentColumn()));
+        const QRect r = d.Calendar->visualItemRect(
+            d.Calendar->item(d.Calendar->currentRow(), d.Calendar->currentColumn()));
         QTest::mouseDClick(d.Calendar->viewport(), Qt::LeftButton, {}, r.center());
     }));
     EXPECT_EQ(table->FieldByName("DDATA").AsDate(), QDate(1999, 3, 1));
