@@ -68,6 +68,8 @@ int Form::menuHeight() const {
 
 void Form::setClientSize(int width, int height) {
     const int h = height + menuHeight();
+    // A dialog border fixes the size: the new size is fixed in its place.
+    if (minimumSize() == maximumSize()) setFixedSize(width, h);
     resize(width, h);
     client_->setGeometry(0, menuHeight(), width, height);
 }
