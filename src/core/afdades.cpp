@@ -24,33 +24,36 @@ TFrmAfegirdades::TFrmAfegirdades(QWidget* parent) : ui::Form(parent) {
     Label1 = ui::NewLabel(this, "Label1", {12, 14, 200, 16}, "Afegir a l'Empresa:", "Añadir a la Empresa:");
     LEmpresa = ui::NewLabel(this, "LEmpresa", {220, 14, 40, 16}, {});
     LNomEmpresa = ui::NewLabel(this, "LNomEmpresa", {266, 14, 246, 16}, {});
-    Label2 = ui::NewLabel(this, "Label2", {12, 44, 200, 16}, "Les dades actuals de l'empresa:",
-                          "Los datos actuales de la Empresa:");
+    Label2 = ui::NewLabel(this, "Label2", {12, 44, 200, 16},
+                          "Les dades actuals de l'empresa:", "Los datos actuales de la Empresa:");
     EdCEMPRE = ui::NewEdit(this, "EdCEMPRE", {220, 40, 40, 21}, 3, ui::CharCase::ecUpperCase);
     LEmpreOri = ui::NewLabel(this, "LEmpreOri", {266, 44, 246, 16}, {});
     ChkClients = ui::NewCheckBox(this, "ChkClients", {12, 76, 500, 17}, "Clients, Grups de clients, Venedors",
                                  "Clientes, grupos de clientes, vendedores.");
-    ChkArticles = ui::NewCheckBox(
-        this, "ChkArticles", {12, 100, 500, 17},
-        "Articles, Proveïdors, Grups d'articles, proveïdors i despeses, Tipus d'IVA.",
-        "Artículos, Proveedores, Grupos de artículos,proveedores y gastos, tipos IVA.");
+    ChkArticles =
+        ui::NewCheckBox(this, "ChkArticles", {12, 100, 500, 17},
+                        "Articles, Proveïdors, Grups d'articles, proveïdors i despeses, Tipus d'IVA.",
+                        "Artículos, Proveedores, Grupos de artículos,proveedores y gastos, tipos IVA.");
     ChkTIVA = ui::NewCheckBox(this, "ChkTIVA", {12, 124, 300, 17}, "Tipus d'IVA", "Tipos de IVA");
-    ChkEstoc = ui::NewCheckBox(this, "ChkEstoc", {12, 148, 340, 17}, "Copiar Estoc actual com a estoc inicial",
-                               "Copiar Estoc actual como estoc inicial");
-    LData = ui::NewLabel(this, "LData", {36, 174, 180, 16}, "Data per estoc inicial:", "Fecha para estoc inicial:");
+    ChkEstoc =
+        ui::NewCheckBox(this, "ChkEstoc", {12, 148, 340, 17}, "Copiar Estoc actual com a estoc inicial",
+                        "Copiar Estoc actual como estoc inicial");
+    LData = ui::NewLabel(this, "LData", {36, 174, 180, 16},
+                         "Data per estoc inicial:", "Fecha para estoc inicial:");
     MaskData = ui::NewMaskEdit(this, "MaskData", {220, 170, 80, 21}, "!99/99/9999;1;_");
     ChkNumera = ui::NewCheckBox(this, "ChkNumera", {12, 204, 300, 17}, "Numeracions automàtiques",
                                 "Numeraciones automáticas");
     bbn_gravar = ui::NewButton(this, "bbn_gravar", {12, 256, 100, 30}, "&Afegir", "&Añadir");
-    bbn_Sortir = ui::NewButton(this, "bbn_Sortir", {408, 256, 100, 30}, "&Cancel.lar", "&Cancelar", ui::mrCancel);
+    bbn_Sortir =
+        ui::NewButton(this, "bbn_Sortir", {408, 256, 100, 30}, "&Cancel.lar", "&Cancelar", ui::mrCancel);
     bbn_Sortir->setCancel(true);
     bbn_gravar->OnClick = [this] { bbn_gravarClick(); };
     EdCEMPRE->OnExit = [this] { EdCEMPREExit(); };
     OnShow = [this] { FormShow(); };
 }
 
-void TFrmAfegirdades::Prepara(const QString& codi, const QString& nom, bool clientsPropis, bool articlesPropis,
-                              bool controlEstoc) {
+void TFrmAfegirdades::Prepara(const QString& codi, const QString& nom, bool clientsPropis,
+                              bool articlesPropis, bool controlEstoc) {
     LEmpresa->setCaption(codi);
     LNomEmpresa->setCaption(nom);
     ChkClients->setEnabled(clientsPropis);
@@ -66,7 +69,9 @@ void TFrmAfegirdades::Prepara(const QString& codi, const QString& nom, bool clie
     MaskData->setText(controlEstoc ? ui::DateToStr(QDate::currentDate()) : QString());
 }
 
-void TFrmAfegirdades::FormShow() { ui::TradueixForm(this); }
+void TFrmAfegirdades::FormShow() {
+    ui::TradueixForm(this);
+}
 
 void TFrmAfegirdades::EdCEMPREExit() {
     dbf::Table empre;
@@ -116,8 +121,8 @@ void TFrmAfegirdades::bbn_gravarClick() {
 
     TFrmGauge gauge;
     gauge.setCaption(TextIdioma("Copiant dades", "Copiando datos"));
-    gauge.setMaxim((ChkClients->Checked() ? 3 : 0) + (ChkArticles->Checked() ? 7 : 0) + (ChkEstoc->Checked() ? 2 : 0) +
-                   (ChkNumera->Checked() ? 1 : 0));
+    gauge.setMaxim((ChkClients->Checked() ? 3 : 0) + (ChkArticles->Checked() ? 7 : 0) +
+                   (ChkEstoc->Checked() ? 2 : 0) + (ChkNumera->Checked() ? 1 : 0));
     gauge.Show();
 
     auto afegeix = [&](const char* desti, const char* font) {
@@ -127,11 +132,13 @@ void TFrmAfegirdades::bbn_gravarClick() {
         gauge.avanca(1);
     };
     if (ChkClients->Checked())
-        for (const char* t : {"CLIENTS.DBF", "GRCLI.DBF", "VDORS.DBF"}) afegeix(t, t);
+        for (const char* t : {"CLIENTS.DBF", "GRCLI.DBF", "VDORS.DBF"})
+            afegeix(t, t);
     if (ChkArticles->Checked()) {
         afegeix("ARTIC.DBF", "ARTIC.DBF");
-        afegeix("ARTIEM.DBF", "ARTIC.DBF");  // one stock row per article, with no stock
-        for (const char* t : {"GRART.DBF", "COMPOA.DBF", "PROVEID.DBF", "GREOS.DBF", "TIVA.DBF"}) afegeix(t, t);
+        afegeix("ARTIEM.DBF", "ARTIC.DBF"); // one stock row per article, with no stock
+        for (const char* t : {"GRART.DBF", "COMPOA.DBF", "PROVEID.DBF", "GREOS.DBF", "TIVA.DBF"})
+            afegeix(t, t);
     } else if (ChkTIVA->Checked()) {
         afegeix("TIVA.DBF", "TIVA.DBF");
     }
@@ -182,4 +189,4 @@ void TFrmAfegirdades::bbn_gravarClick() {
     setModalResult(ui::mrOk);
 }
 
-}  // namespace core
+} // namespace core

@@ -18,11 +18,12 @@ public:
 
     // Readies the dialog for the new company: the boxes of the files it owns are ticked, and the
     // stock can be copied only when it keeps stock.
-    void Prepara(const QString& codi, const QString& nom, bool clientsPropis, bool articlesPropis, bool controlEstoc);
+    void Prepara(const QString& codi, const QString& nom, bool clientsPropis, bool articlesPropis,
+                 bool controlEstoc);
 
     void FormShow();
     void EdCEMPREExit();
     void bbn_gravarClick();
 };
 
-}  // namespace core
+} // namespace core

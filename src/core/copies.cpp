@@ -18,11 +18,12 @@ void preparaConsulta(sql::Query& consulta, const QString& arxiu, const QString& 
                      const ParametresSql& parametres) {
     consulta.addSql(s("select * from \"" + arxiu + "\" "));
     if (!EsBuit(clausula)) consulta.addSql(s(clausula));
-    for (const auto& [nom, valor] : parametres) consulta.setParam(nom, valor);
+    for (const auto& [nom, valor] : parametres)
+        consulta.setParam(nom, valor);
 }
 
-void copia(const QString& dirOrigen, const QString& arxiuOrigen, const QString& dirDesti, const QString& arxiuDesti,
-           const QString& clausula, const ParametresSql& parametres) {
+void copia(const QString& dirOrigen, const QString& arxiuOrigen, const QString& dirDesti,
+           const QString& arxiuDesti, const QString& clausula, const ParametresSql& parametres) {
     sql::Query consulta(s(dirOrigen));
     preparaConsulta(consulta, arxiuOrigen, clausula, parametres);
     consulta.open();
@@ -30,7 +31,7 @@ void copia(const QString& dirOrigen, const QString& arxiuOrigen, const QString& 
     moviment.execute();
 }
 
-}  // namespace
+} // namespace
 
 ResultatAfegir AfegeixArxiuATaula(dbf::Table& desti, const QString& origen, const QString& condicio,
                                   const ParametresSql& parametres) {
@@ -48,8 +49,8 @@ ResultatAfegir AfegeixArxiuATaula(dbf::Table& desti, const QString& origen, cons
     const QString dirDesti = QFileInfo(q(desti.path())).absolutePath();
     // A cursor of its own, so that the caller's position and state are not disturbed.
     dbf::Table destinacio;
-    destinacio.open(s(dirDesti), q(desti.path()).section(QLatin1Char('/'), -1).toStdString(), dbf::OpenMode::Shared,
-                    desti.indexName());
+    destinacio.open(s(dirDesti), q(desti.path()).section(QLatin1Char('/'), -1).toStdString(),
+                    dbf::OpenMode::Shared, desti.indexName());
 
     sql::Query consulta(s(dirOrigen));
     QString clausula;
@@ -74,7 +75,8 @@ ResultatAfegir AfegeixArxiuATaula(dbf::Table& desti, const QString& origen, cons
     destinacio.close();
     if (desti.state() == dbf::State::Browse) desti.refresh();
     if (resultat.problemes > 0)
-        MissatgeAvis(dirDesti + ".Appendfrom. Problemes de conversió: " + QString::number(resultat.problemes));
+        MissatgeAvis(dirDesti +
+                     ".Appendfrom. Problemes de conversió: " + QString::number(resultat.problemes));
     return resultat;
 }
 
@@ -85,8 +87,9 @@ void CreaCopiaBuida(const QString& dirOrigen, const QString& arxiuOrigen, const 
 }
 
 void CopiaConsultaATaula(const QString& dirOrigen, const QString& arxiuOrigen, const QString& dirDesti,
-                         const QString& arxiuDesti, const QString& clausula, const ParametresSql& parametres) {
+                         const QString& arxiuDesti, const QString& clausula,
+                         const ParametresSql& parametres) {
     copia(dirOrigen, arxiuOrigen, dirDesti, arxiuDesti, clausula, parametres);
 }
 
-}  // namespace core
+} // namespace core

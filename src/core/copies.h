@@ -16,9 +16,9 @@ namespace core {
 using ParametresSql = std::vector<std::pair<std::string, dbf::Value>>;
 
 struct ResultatAfegir {
-    bool fet = false;    // the move ran (the source existed and some field matched)
-    long afegides = 0;   // rows appended
-    long problemes = 0;  // rows that did not convert, kept in "problem.dbf" beside the destination
+    bool fet = false;   // the move ran (the source existed and some field matched)
+    long afegides = 0;  // rows appended
+    long problemes = 0; // rows that did not convert, kept in "problem.dbf" beside the destination
 };
 
 // Appends the rows of the dBase file `origen` (a path; "\" separates too) that the condition selects
@@ -34,6 +34,7 @@ void CreaCopiaBuida(const QString& dirOrigen, const QString& arxiuOrigen, const 
 // Creates dirDesti/arxiuDesti holding the rows of the source that the clause selects (the caller
 // passes the whole clause: "where ... order by ...").
 void CopiaConsultaATaula(const QString& dirOrigen, const QString& arxiuOrigen, const QString& dirDesti,
-                         const QString& arxiuDesti, const QString& clausula, const ParametresSql& parametres = {});
+                         const QString& arxiuDesti, const QString& clausula,
+                         const ParametresSql& parametres = {});
 
-}  // namespace core
+} // namespace core

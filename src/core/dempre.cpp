@@ -30,12 +30,12 @@ void comprovaInterval(ui::Field& f, const dbf::Value& v, int minim, int maxim) {
     if (v.isNull()) return;
     const double n = v.toDouble();
     if (n < minim || n > maxim)
-        throw ui::Exception(TextIdioma(QString::fromStdString(v.toString()) + " no és un valor vàlid per al camp '" +
-                                           f.displayLabel() + "'. L'interval permès és de " +
-                                           QString::number(minim) + " a " + QString::number(maxim) + ".",
-                                       QString::fromStdString(v.toString()) + " no es un valor válido para el campo '" +
-                                           f.displayLabel() + "'. El rango permitido es de " +
-                                           QString::number(minim) + " a " + QString::number(maxim) + "."));
+        throw ui::Exception(TextIdioma(
+            QString::fromStdString(v.toString()) + " no és un valor vàlid per al camp '" + f.displayLabel() +
+                "'. L'interval permès és de " + QString::number(minim) + " a " + QString::number(maxim) + ".",
+            QString::fromStdString(v.toString()) + " no es un valor válido para el campo '" +
+                f.displayLabel() + "'. El rango permitido es de " + QString::number(minim) + " a " +
+                QString::number(maxim) + "."));
 }
 
 // The row of a company, looked up on its own cursor (the list's position stays as it is).
@@ -57,7 +57,7 @@ FilaEmpresa cercaEmpresa(const QString& codi) {
     return f;
 }
 
-}  // namespace
+} // namespace
 
 TFrmDEmpre::TFrmDEmpre(QWidget* parent) : ui::Form(parent), dsTM(nullptr, &TM), OpenDialog1(false) {
     setObjectName("FrmDEmpre");
@@ -71,12 +71,14 @@ TFrmDEmpre::TFrmDEmpre(QWidget* parent) : ui::Form(parent), dsTM(nullptr, &TM), 
     decimals.DisplayLabel = "Decimals";
     decimals.OnValidate = [](ui::Field& f, const dbf::Value& v) { comprovaInterval(f, v, 0, 2); };
 
-    TabbedNotebook1 = ui::NewNotebook(this, "TabbedNotebook1", {8, 8, 472, 346}, {"Dades Empresa", "&Preferències"});
+    TabbedNotebook1 =
+        ui::NewNotebook(this, "TabbedNotebook1", {8, 8, 472, 346}, {"Dades Empresa", "&Preferències"});
     PageDades = TabbedNotebook1->Page(0);
     PagePreferencies = TabbedNotebook1->Page(1);
     QWidget* p = PageDades;
     const ui::CharCase up = ui::CharCase::ecUpperCase;
-    auto etiqueta = [](QWidget* pare, const char* nom, int top, const QString& ca, const QString& es, int left = 8) {
+    auto etiqueta = [](QWidget* pare, const char* nom, int top, const QString& ca, const QString& es,
+                       int left = 8) {
         return ui::NewLabel(pare, nom, {left, top + 3, 118, 16}, ca, es);
     };
     etiqueta(p, "Label1", 8, "Codi:", "Código:");
@@ -101,20 +103,24 @@ TFrmDEmpre::TFrmDEmpre(QWidget* parent) : ui::Form(parent), dsTM(nullptr, &TM), 
     EditCNIF = ui::NewDBEdit(p, "EditCNIF", {330, 190, 90, 21}, &dsTM, "CNIF", 9, up);
     etiqueta(p, "Label10", 216, "Decimals:", "Decimales:");
     EditNNUMDEC = ui::NewDBEdit(p, "EditNNUMDEC", {128, 216, 30, 21}, &dsTM, "NNUMDEC", 1);
-    ChkLREQ = ui::NewDBCheckBox(p, "ChkLREQ", {180, 218, 130, 17}, "R. Equivalència", "R.Equivalencia", &dsTM, "LREQ");
-    ChkLCTLSTOC = ui::NewDBCheckBox(p, "ChkLCTLSTOC", {320, 218, 130, 17}, "Control Estoc", {}, &dsTM, "LCTLSTOC");
-    DBChkLAVISSTOC =
-        ui::NewDBCheckBox(p, "DBChkLAVISSTOC", {180, 240, 130, 17}, "Avisar estoc min.", {}, &dsTM, "LAVISSTOC");
-    ChkLCOMPOART =
-        ui::NewDBCheckBox(p, "ChkLCOMPOART", {320, 240, 140, 17}, "Composició Articles", {}, &dsTM, "LCOMPOART");
-    DBCheckBox3 = ui::NewDBCheckBox(p, "DBCheckBox3", {8, 240, 100, 17}, "Tancada", "Cerrada", &dsTM, "LTANCADA");
+    ChkLREQ = ui::NewDBCheckBox(p, "ChkLREQ", {180, 218, 130, 17}, "R. Equivalència", "R.Equivalencia", &dsTM,
+                                "LREQ");
+    ChkLCTLSTOC =
+        ui::NewDBCheckBox(p, "ChkLCTLSTOC", {320, 218, 130, 17}, "Control Estoc", {}, &dsTM, "LCTLSTOC");
+    DBChkLAVISSTOC = ui::NewDBCheckBox(p, "DBChkLAVISSTOC", {180, 240, 130, 17}, "Avisar estoc min.", {},
+                                       &dsTM, "LAVISSTOC");
+    ChkLCOMPOART = ui::NewDBCheckBox(p, "ChkLCOMPOART", {320, 240, 140, 17}, "Composició Articles", {}, &dsTM,
+                                     "LCOMPOART");
+    DBCheckBox3 =
+        ui::NewDBCheckBox(p, "DBCheckBox3", {8, 240, 100, 17}, "Tancada", "Cerrada", &dsTM, "LTANCADA");
     DBCheckBox3->hide();
     DBCheckBox3->link().ReadOnly = true;
-    ui::NewLabel(p, "Label11", {8, 266, 300, 16}, "Utilitzar arxius d'altres empreses:",
-                 "Utilizar archivos de otras empresas:");
+    ui::NewLabel(p, "Label11", {8, 266, 300, 16},
+                 "Utilitzar arxius d'altres empreses:", "Utilizar archivos de otras empresas:");
     ui::NewLabel(p, "Label12", {8, 289, 200, 16}, "Arxiu de Clients:", "Archivo de clientes:");
     EditCARXCLI = ui::NewDBEdit(p, "EditCARXCLI", {210, 286, 40, 21}, &dsTM, "CARXCLI", 3, up);
-    ui::NewLabel(p, "Label13", {8, 315, 200, 16}, "Arxiu d'Articles i Proveïdors:", "Artículos y proveedores:");
+    ui::NewLabel(p, "Label13", {8, 315, 200, 16},
+                 "Arxiu d'Articles i Proveïdors:", "Artículos y proveedores:");
     EditCARXART = ui::NewDBEdit(p, "EditCARXART", {210, 312, 40, 21}, &dsTM, "CARXART", 3, up);
 
     p = PagePreferencies;
@@ -169,9 +175,11 @@ TFrmDEmpre::~TFrmDEmpre() {
 }
 
 void TFrmDEmpre::TMNewRecord() {
-    for (const char* f : {"LREQ", "LCTLSTOC", "LCOMPOART", "LTANCADA", "LAVISSTOC"}) TM.FieldByName(f).setAsBoolean(false);
+    for (const char* f : {"LREQ", "LCTLSTOC", "LCOMPOART", "LTANCADA", "LAVISSTOC"})
+        TM.FieldByName(f).setAsBoolean(false);
     TM.FieldByName("NNUMDEC").setAsInteger(0);
-    for (const char* f : {"LIMPFAL", "LIMPFMOD", "LIMPAAL", "LIMPAMOD"}) TM.FieldByName(f).setAsBoolean(true);
+    for (const char* f : {"LIMPFAL", "LIMPFMOD", "LIMPAAL", "LIMPAMOD"})
+        TM.FieldByName(f).setAsBoolean(true);
     TM.FieldByName("NUMCOPF").setAsInteger(2);
     TM.FieldByName("NUMCOPA").setAsInteger(2);
 }
@@ -246,7 +254,8 @@ void TFrmDEmpre::DadesObligatories() {
         bbn_gravar->setEnabled(false);
         return;
     }
-    bbn_gravar->setEnabled(!TreuEspais(EditCODIE->Text()).isEmpty() && !TreuEspais(EditEMPRE->Text()).isEmpty());
+    bbn_gravar->setEnabled(!TreuEspais(EditCODIE->Text()).isEmpty() &&
+                           !TreuEspais(EditEMPRE->Text()).isEmpty());
 }
 
 bool TFrmDEmpre::Validacions() {
@@ -267,8 +276,9 @@ bool TFrmDEmpre::Validacions() {
             return falla(EditCARXCLI, TextIdioma("Empresa de l'arxiu de clients no existeix",
                                                  "Empresa del archivo de clientes no existe."));
         if (!f.carxcli.isEmpty())
-            return falla(EditCARXCLI, TextIdioma("Empresa de l'arxiu de clients no té arxiu de clients propi",
-                                                 "Empresa del archivo de clientes no tiene archivo de clientes propio."));
+            return falla(EditCARXCLI,
+                         TextIdioma("Empresa de l'arxiu de clients no té arxiu de clients propi",
+                                    "Empresa del archivo de clientes no tiene archivo de clientes propio."));
     }
     const QString art = TreuEspais(EditCARXART->Text());
     if (!art.isEmpty()) {
@@ -277,9 +287,10 @@ bool TFrmDEmpre::Validacions() {
             return falla(EditCARXART, TextIdioma("Empresa de l'arxiu d'articles no existeix",
                                                  "Empresa del archivo de artículos no existe."));
         if (!f.carxart.isEmpty())
-            return falla(EditCARXART,
-                         TextIdioma("Empresa de l'arxiu d'articles no té arxiu d'articles propi",
-                                    "Empresa del archivo de artículos no tiene archivo de artículos propio."));
+            return falla(
+                EditCARXART,
+                TextIdioma("Empresa de l'arxiu d'articles no té arxiu d'articles propi",
+                           "Empresa del archivo de artículos no tiene archivo de artículos propio."));
     }
     return true;
 }
@@ -312,7 +323,8 @@ void TFrmDEmpre::creaEmpresa() {
     const QString art = TreuEspais(TM.FieldByName("CARXART").AsString());
     const bool estoc = TM.FieldByName("LCTLSTOC").AsBoolean();
     auto noCreada = [&](const QString& motiu) {
-        MissatgeError(TextIdioma("No s'ha creat l'empresa " + codi + ": ", "No se ha creado la empresa " + codi + ": ") +
+        MissatgeError(TextIdioma("No s'ha creat l'empresa " + codi + ": ",
+                                 "No se ha creado la empresa " + codi + ": ") +
                       motiu);
         TabbedNotebook1->setPageIndex(0);
         EditCODIE->setFocus();
@@ -426,8 +438,8 @@ void TFrmDEmpre::TriaFormat(const QString& directori, const QString& camp) {
     if (nom.size() > f.Size()) {
         MissatgeError(TextIdioma("El nom de l'arxiu de format és massa llarg (" + QString::number(f.Size()) +
                                      " caràcters com a màxim): ",
-                                 "El nombre del archivo de formato es demasiado largo (" + QString::number(f.Size()) +
-                                     " caracteres como máximo): ") +
+                                 "El nombre del archivo de formato es demasiado largo (" +
+                                     QString::number(f.Size()) + " caracteres como máximo): ") +
                       nom);
         return;
     }
@@ -435,4 +447,4 @@ void TFrmDEmpre::TriaFormat(const QString& directori, const QString& camp) {
     f.setAsString(nom);
 }
 
-}  // namespace core
+} // namespace core

@@ -54,4 +54,4 @@ private:
     bool llistaCongelada_ = false;
 };
 
-}  // namespace core
+} // namespace core

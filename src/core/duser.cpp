@@ -18,7 +18,9 @@ namespace core {
 
 namespace {
 
-bool esEspanyol() { return G().Idioma == "E"; }
+bool esEspanyol() {
+    return G().Idioma == "E";
+}
 
 // The internal number of a new user: one more than the highest in use (0 for the first user), and
 // never one that a row already has.
@@ -35,11 +37,12 @@ double nouIdIntern() {
         algun = true;
     }
     long long id = algun ? static_cast<long long>(maxim) + 1 : 0;
-    while (usats.count(id)) ++id;
+    while (usats.count(id))
+        ++id;
     return double(id);
 }
 
-}  // namespace
+} // namespace
 
 TFrmDUser::TFrmDUser(QWidget* parent) : ui::Form(parent), dsTM(nullptr, &TM) {
     setObjectName("FrmDUser");
@@ -54,11 +57,11 @@ TFrmDUser::TFrmDUser(QWidget* parent) : ui::Form(parent), dsTM(nullptr, &TM) {
         if (v.isNull()) return;
         const double n = v.toDouble();
         if (n < 0 || n > 9)
-            throw ui::Exception(TextIdioma(QString::fromStdString(v.toString()) + " no és un valor vàlid per al camp '" +
-                                               f.displayLabel() + "'. L'interval permès és de 0 a 9.",
-                                           QString::fromStdString(v.toString()) +
-                                               " no es un valor válido para el campo '" + f.displayLabel() +
-                                               "'. El rango permitido es de 0 a 9."));
+            throw ui::Exception(
+                TextIdioma(QString::fromStdString(v.toString()) + " no és un valor vàlid per al camp '" +
+                               f.displayLabel() + "'. L'interval permès és de 0 a 9.",
+                           QString::fromStdString(v.toString()) + " no es un valor válido para el campo '" +
+                               f.displayLabel() + "'. El rango permitido es de 0 a 9."));
     };
 
     const ui::CharCase up = ui::CharCase::ecUpperCase;
@@ -88,10 +91,12 @@ TFrmDUser::TFrmDUser(QWidget* parent) : ui::Form(parent), dsTM(nullptr, &TM) {
     bbn_Posterior->OnClick = [this] { bbn_PosteriorClick(); };
     bbn_Imprimir->OnClick = [this] { bbn_ImprimirClick(); };
     bbn_Sortir->OnClick = [this] { bbn_SortirClick(); };
-    for (ui::DBEdit* e : {EditCUSER, EditCNOMUS, EditNNIVELL}) e->OnChange = [this] { DadesObligatories(); };
+    for (ui::DBEdit* e : {EditCUSER, EditCNOMUS, EditNNIVELL})
+        e->OnChange = [this] { DadesObligatories(); };
     EditCPASS->OnChange = [this] {
         // A password typed in Modificar is a change of the row like any other.
-        if (Tag == ui::ModeFitxa::Modificar && !EditCPASS->Text().isEmpty() && TM.Active() && !TM.Editing()) dsTM.Edit();
+        if (Tag == ui::ModeFitxa::Modificar && !EditCPASS->Text().isEmpty() && TM.Active() && !TM.Editing())
+            dsTM.Edit();
         DadesObligatories();
     };
     OnShow = [this] { FormShow(); };
@@ -255,8 +260,12 @@ void TFrmDUser::mou(bool endavant) {
     if (Tag == ui::ModeFitxa::Consultar) bbn_gravar->setEnabled(false);
 }
 
-void TFrmDUser::bbn_AnteriorClick() { mou(false); }
-void TFrmDUser::bbn_PosteriorClick() { mou(true); }
+void TFrmDUser::bbn_AnteriorClick() {
+    mou(false);
+}
+void TFrmDUser::bbn_PosteriorClick() {
+    mou(true);
+}
 
 bool TFrmDUser::canviPendent() {
     if (!TM.Active() || !TM.Editing()) return false;
@@ -302,4 +311,4 @@ void TFrmDUser::bbn_ImprimirClick() {
     if (ui::PreguntaImprimirFitxa() == ui::mrYes) Print();
 }
 
-}  // namespace core
+} // namespace core

@@ -49,4 +49,4 @@ private:
     bool llistaCongelada_ = false;
 };
 
-}  // namespace core
+} // namespace core

@@ -5,8 +5,8 @@
 #include "core/copies.h"
 #include "core/dialegs.h"
 #include "core/globals.h"
-#include "core/muser.h"
 #include "core/mempre.h"
+#include "core/muser.h"
 #include "core/ordres.h"
 #include "core/passw.h"
 #include "core/rutines.h"
@@ -28,8 +28,9 @@
 namespace core {
 
 const QStringList& TaulesPropies() {
-    static const QStringList t = {"ARTIEM.DBF", "MAGAT.DBF",   "NUMERA.DBF", "FRES.DBF",  "FRESLIN.DBF", "COMPRES.DBF",
-                                  "FRESLPRO.DBF", "TIVA.DBF", "ALBA.DBF",   "ALBALIN.DBF", "PLAN.DBF",  "PLANLIN.DBF"};
+    static const QStringList t = {"ARTIEM.DBF",  "MAGAT.DBF",   "NUMERA.DBF",   "FRES.DBF",
+                                  "FRESLIN.DBF", "COMPRES.DBF", "FRESLPRO.DBF", "TIVA.DBF",
+                                  "ALBA.DBF",    "ALBALIN.DBF", "PLAN.DBF",     "PLANLIN.DBF"};
     return t;
 }
 
@@ -54,7 +55,8 @@ bool CodiEmpresaValid(const QString& codi) {
 
 QString TextCodiNoValid(const QString& codi) {
     return TextIdioma("El codi d'empresa \"" + codi + "\" no és vàlid: ha de tenir d'1 a 3 lletres o xifres.",
-                      "El código de empresa \"" + codi + "\" no es válido: debe tener de 1 a 3 letras o cifras.");
+                      "El código de empresa \"" + codi +
+                          "\" no es válido: debe tener de 1 a 3 letras o cifras.");
 }
 
 QString DirectoriEmpresa(const QString& codi) {
@@ -139,7 +141,8 @@ void ObreEmpresa(const QString& codiDonat) {
 
 bool CreaTaulaDePlantilla(const QString& dir, const QString& nom) {
     QString d = dir;
-    while (d.size() > 1 && (d.endsWith(QLatin1Char('\\')) || d.endsWith(QLatin1Char('/')))) d.chop(1);
+    while (d.size() > 1 && (d.endsWith(QLatin1Char('\\')) || d.endsWith(QLatin1Char('/'))))
+        d.chop(1);
     const QString base = NomArxiuBase(nom);
     const QString plantilla = Cami(G().DirPrograma, "dbstru/" + nom);
     if (!QFileInfo(plantilla).isFile()) {
@@ -161,11 +164,12 @@ QStringList codisOnCamp(const char* camp, const QString& igual) {
     dbf::Table empre;
     empre.open(s(G().DirDbgen), kTaulaEmpreses, dbf::OpenMode::Shared, "CODIE");
     for (empre.first(); !empre.eof(); empre.next())
-        if (!camp || TreuEspais(q(empre.asString(camp))) == igual) codis << TreuEspais(q(empre.asString("CODIE")));
+        if (!camp || TreuEspais(q(empre.asString(camp))) == igual)
+            codis << TreuEspais(q(empre.asString("CODIE")));
     return codis;
 }
 
-}  // namespace
+} // namespace
 
 QStringList EmpresesCompartides(const QString& tipus, const QString& codi) {
     const QString c = TreuEspais(codi);
@@ -175,11 +179,13 @@ QStringList EmpresesCompartides(const QString& tipus, const QString& codi) {
     return {};
 }
 
-QStringList LlistaCodisEmpresa() { return codisOnCamp(nullptr, {}); }
+QStringList LlistaCodisEmpresa() {
+    return codisOnCamp(nullptr, {});
+}
 
 void AvisRegistresExistents(const QString& empresa, const QString& etiqueta, const QString& valor) {
-    MissatgeError(TextIdioma("Hi ha registres a " + etiqueta + " (Codi: " + valor + ")" + " de l'empresa: " + empresa +
-                                 "\namb aquesta clau.",
+    MissatgeError(TextIdioma("Hi ha registres a " + etiqueta + " (Codi: " + valor + ")" +
+                                 " de l'empresa: " + empresa + "\namb aquesta clau.",
                              "Existen registros en " + etiqueta + " (Código: " + valor + ")" +
                                  " de la empresa: " + empresa + "\ncon esta clave."));
 }
@@ -211,7 +217,8 @@ void SincronitzaEstocArticle(const QString& operacio, const QString& codi) {
     };
     const QString propietaria = G().EmpresaArticles;
     sincronitza(propietaria);
-    for (const QString& c : EmpresesCompartides("A", propietaria)) sincronitza(c);
+    for (const QString& c : EmpresesCompartides("A", propietaria))
+        sincronitza(c);
 }
 
 // ---- Company creation
@@ -219,7 +226,9 @@ void SincronitzaEstocArticle(const QString& operacio, const QString& codi) {
 ArxiusEmpresaNova::ArxiusEmpresaNova(const QString& codi, const QString& carxcli, const QString& carxart)
     : codi_(TreuEspais(codi)), carxcli_(TreuEspais(carxcli)), carxart_(TreuEspais(carxart)) {}
 
-ArxiusEmpresaNova::~ArxiusEmpresaNova() { neteja(); }
+ArxiusEmpresaNova::~ArxiusEmpresaNova() {
+    neteja();
+}
 
 void ArxiusEmpresaNova::neteja() {
     if (conserva_) return;
@@ -242,7 +251,7 @@ bool existeix(const QString& cami) {
     return f.exists() || f.isSymLink();
 }
 
-}  // namespace
+} // namespace
 
 void ArxiusEmpresaNova::Construeix(const std::function<void(int)>& avanca) {
     auto pas = [&](int n) {
@@ -261,21 +270,25 @@ void ArxiusEmpresaNova::Construeix(const std::function<void(int)>& avanca) {
         // share one.
         for (int intent = 0; obra_.isEmpty(); ++intent) {
             const QString nom = programa + ".nova-" + codi_ + "-" + NumTaulaTemporal();
-            if (QDir().mkdir(nom)) obra_ = nom;
+            if (QDir().mkdir(nom))
+                obra_ = nom;
             else if (intent > 20)
-                throw ErrorCreacio(TextIdioma("No s'ha pogut crear el directori ", "No se ha podido crear el directorio ") +
-                                   nom);
+                throw ErrorCreacio(
+                    TextIdioma("No s'ha pogut crear el directori ", "No se ha podido crear el directorio ") +
+                    nom);
         }
         auto plantilla = [&](const QString& taula) {
             if (!CreaTaulaDePlantilla(obra_, taula))
-                throw ErrorCreacio(TextIdioma("Falta la plantilla de la taula ", "Falta la plantilla de la tabla ") + taula);
+                throw ErrorCreacio(
+                    TextIdioma("Falta la plantilla de la taula ", "Falta la plantilla de la tabla ") + taula);
         };
         for (const QString& t : TaulesPropies()) {
             plantilla(t);
             pas(1);
         }
         if (carxcli_.isEmpty())
-            for (const QString& t : ArxiusClients()) plantilla(t);
+            for (const QString& t : ArxiusClients())
+                plantilla(t);
         pas(3);
         if (!carxart_.isEmpty()) {
             // One stock row, with no stock, per article of the company that owns the article files.
@@ -283,10 +296,12 @@ void ArxiusEmpresaNova::Construeix(const std::function<void(int)>& avanca) {
             artiem.open(s(obra_), "ARTIEM.DBF");
             const QString artic = Cami(Cami(programa, carxart_), "ARTIC.DBF");
             if (!AfegeixArxiuATaula(artiem, artic).fet)
-                throw ErrorCreacio(TextIdioma("No s'han pogut llegir els articles de ", "No se han podido leer los artículos de ") +
+                throw ErrorCreacio(TextIdioma("No s'han pogut llegir els articles de ",
+                                              "No se han podido leer los artículos de ") +
                                    artic);
         } else {
-            for (const QString& t : ArxiusArticles()) plantilla(t);
+            for (const QString& t : ArxiusArticles())
+                plantilla(t);
         }
         pas(5);
 
@@ -298,7 +313,8 @@ void ArxiusEmpresaNova::Construeix(const std::function<void(int)>& avanca) {
         numera.open(s(obra_), "NUMERA.DBF");
         auto numeracio = [&](const QStringList& taules) {
             for (const QString& t : taules)
-                AfegeixArxiuATaula(numera, numgen, QStringLiteral("CTAULA = :taula"), {{"taula", dbf::Value(s(t))}});
+                AfegeixArxiuATaula(numera, numgen, QStringLiteral("CTAULA = :taula"),
+                                   {{"taula", dbf::Value(s(t))}});
         };
         numeracio({"FRES.DBF", "COMPRES.DBF", "TIVA.DBF", "PLAN.DBF", "ALBA.DBF"});
         pas(3);
@@ -324,8 +340,9 @@ void ArxiusEmpresaNova::Instal_la() {
     if (r != 0 && errno == EINVAL && !existeix(directori_)) r = ::rename(de.constData(), a.constData());
     if (r != 0) {
         if (existeix(directori_)) throw ErrorCreacio(textDirectoriExisteix(directori_));
-        throw ErrorCreacio(TextIdioma("No s'ha pogut crear el directori ", "No se ha podido crear el directorio ") +
-                           directori_);
+        throw ErrorCreacio(
+            TextIdioma("No s'ha pogut crear el directori ", "No se ha podido crear el directorio ") +
+            directori_);
     }
     obra_.clear();
     instal_lat_ = true;
@@ -360,9 +377,10 @@ bool ReservaEmpresa::Reserva(const QString& codiDonat, QString* motiu) {
         return refusa(TextIdioma("El directori de l'empresa " + dir + " és un enllaç: no s'esborra res.",
                                  "El directorio de la empresa " + dir + " es un enlace: no se borra nada."));
     taules_ = std::make_unique<Taules>();
-    if (!info.exists()) return true;  // nothing on disk to delete
+    if (!info.exists()) return true; // nothing on disk to delete
     if (!info.isDir())
-        return refusa(TextIdioma(dir + " no és un directori: no s'esborra res.", dir + " no es un directorio: no se borra nada."));
+        return refusa(TextIdioma(dir + " no és un directori: no s'esborra res.",
+                                 dir + " no es un directorio: no se borra nada."));
     directori_ = dir;
     const QStringList arxius = QDir(dir).entryList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString& nom : arxius) {
@@ -373,8 +391,8 @@ bool ReservaEmpresa::Reserva(const QString& codiDonat, QString* motiu) {
             taules_->obertes.push_back(std::move(t));
         } catch (const std::exception& e) {
             return refusa(TextIdioma("No es pot esborrar l'empresa: la taula " + nom +
-                                         " està en ús o no es pot obrir en exclusiva (" + QString::fromUtf8(e.what()) +
-                                         "). No s'ha esborrat res.",
+                                         " està en ús o no es pot obrir en exclusiva (" +
+                                         QString::fromUtf8(e.what()) + "). No s'ha esborrat res.",
                                      "No se puede borrar la empresa: la tabla " + nom +
                                          " está en uso o no se puede abrir en exclusiva (" +
                                          QString::fromUtf8(e.what()) + "). No se ha borrado nada."));
@@ -398,8 +416,9 @@ void ReservaEmpresa::EsborraDirectori() {
     const QString dir = directori_;
     directori_.clear();
     if (!QDir().rmdir(dir))
-        throw ui::Exception(TextIdioma("No s'ha pogut esborrar el directori ", "No se ha podido borrar el directorio ") +
-                            dir);
+        throw ui::Exception(
+            TextIdioma("No s'ha pogut esborrar el directori ", "No se ha podido borrar el directorio ") +
+            dir);
 }
 
 // ---- Menu commands
@@ -425,4 +444,4 @@ void RegistraOrdresEmpreses() {
     RegistraOrdre("ObreEmpresaInicial", [] { ObreEmpresa(G().EmpresaInicial); });
 }
 
-}  // namespace core
+} // namespace core

@@ -69,7 +69,7 @@ public:
     ArxiusEmpresaNova(const ArxiusEmpresaNova&) = delete;
     ArxiusEmpresaNova& operator=(const ArxiusEmpresaNova&) = delete;
 
-    static constexpr int kPassos = 30;  // the progress of a creation, whatever is shared
+    static constexpr int kPassos = 30; // the progress of a creation, whatever is shared
 
     // Builds every table and the numbering; `avanca(n)` reports n steps done. Throws ErrorCreacio
     // (a directory that exists already, a template missing, a table that cannot be made).
@@ -84,8 +84,8 @@ public:
 private:
     void neteja();
     QString codi_, carxcli_, carxart_;
-    QString directori_;  // the company's directory once made
-    QString obra_;       // the work directory while building
+    QString directori_; // the company's directory once made
+    QString obra_;      // the work directory while building
     bool instal_lat_ = false;
     bool conserva_ = false;
 };
@@ -119,4 +119,4 @@ private:
 // The menu commands of the companies and users windows.
 void RegistraOrdresEmpreses();
 
-}  // namespace core
+} // namespace core

@@ -34,8 +34,8 @@ TFrmMEmpre::TFrmMEmpre(QWidget* parent) : ui::Form(parent), dsTG(nullptr, &TG) {
     periode.DisplayWidth = 14;
     TG.BeforeDelete = [this](ui::DataSet&) { TGBeforeDelete(); };
 
-    dgr_Taula_a_Mantenir = ui::NewDBGrid(this, "dgr_Taula_a_Mantenir", {8, 8, 340, 302}, &dsTG,
-                                         {"CODIE", "EMPRE", "CPERIODE"});
+    dgr_Taula_a_Mantenir =
+        ui::NewDBGrid(this, "dgr_Taula_a_Mantenir", {8, 8, 340, 302}, &dsTG, {"CODIE", "EMPRE", "CPERIODE"});
     dgr_Taula_a_Mantenir->OnDblClick = [this] { dgr_Taula_a_MantenirDblClick(); };
     dgr_Taula_a_Mantenir->OnKeyDown = [this](ui::Word& key, ui::TShiftState shift) {
         dgr_Taula_a_MantenirKeyDown(key, shift);
@@ -62,7 +62,8 @@ TFrmMEmpre::~TFrmMEmpre() {
 }
 
 void TFrmMEmpre::ActivaBotons(bool actius) {
-    for (ui::Button* b : {bbn_Esborrar, bbn_Modificar, bbn_Consultar}) b->setEnabled(actius);
+    for (ui::Button* b : {bbn_Esborrar, bbn_Modificar, bbn_Consultar})
+        b->setEnabled(actius);
 }
 
 QString TFrmMEmpre::CodiSeleccionat() const {
@@ -78,7 +79,8 @@ void TFrmMEmpre::FormShow() {
     TG.setIndexName("EMPRE");
     TG.Open();
     PosaRange();
-    for (ui::Button* b : {bbn_Afegir, bbn_Modificar, bbn_Consultar, bbn_Esborrar, BtnObrir, bbn_sortir}) b->show();
+    for (ui::Button* b : {bbn_Afegir, bbn_Modificar, bbn_Consultar, bbn_Esborrar, BtnObrir, bbn_sortir})
+        b->show();
     ActivaBotons(!TaulaBuida(TG.engine()));
     if (G().Idioma == "E") {
         TG.FieldByName("CODIE").DisplayLabel = "Código";
@@ -88,15 +90,18 @@ void TFrmMEmpre::FormShow() {
     switch (Tag) {
     case 1:
         setCaption(TextIdioma("Obrir una empresa", "Abrir una empresa"));
-        for (ui::Button* b : {bbn_Afegir, bbn_Modificar, bbn_Consultar, bbn_Esborrar}) b->hide();
+        for (ui::Button* b : {bbn_Afegir, bbn_Modificar, bbn_Consultar, bbn_Esborrar})
+            b->hide();
         break;
     case 2:
         setCaption("Seleccionar empresa inicial. Actual: " + G().EmpresaInicial.str());
         bbn_Modificar->setCaption(TextIdioma("&Sense", "&Ninguna"));
         bbn_Consultar->setCaption("&Inicial");
-        for (ui::Button* b : {bbn_Afegir, bbn_Esborrar, BtnObrir}) b->hide();
+        for (ui::Button* b : {bbn_Afegir, bbn_Esborrar, BtnObrir})
+            b->hide();
         break;
-    default: break;
+    default:
+        break;
     }
     dgr_Taula_a_Mantenir->setFocus();
 }
@@ -127,7 +132,9 @@ void TFrmMEmpre::obreFitxa(int mode) {
     dgr_Taula_a_Mantenir->setFocus();
 }
 
-void TFrmMEmpre::bbn_AfegirClick() { obreFitxa(ui::ModeFitxa::Afegir); }
+void TFrmMEmpre::bbn_AfegirClick() {
+    obreFitxa(ui::ModeFitxa::Afegir);
+}
 
 void TFrmMEmpre::bbn_ModificarClick() {
     if (Tag == 2) {
@@ -138,7 +145,8 @@ void TFrmMEmpre::bbn_ModificarClick() {
     }
     if (TG.IsEmpty()) return;
     if (CodiSeleccionat() == G().EmpresaActual.str()) {
-        MissatgeError(TextIdioma("No es pot modificar l'empresa actual.", "No se puede modificar la empresa actual."));
+        MissatgeError(
+            TextIdioma("No es pot modificar l'empresa actual.", "No se puede modificar la empresa actual."));
         return;
     }
     obreFitxa(ui::ModeFitxa::Modificar);
@@ -149,7 +157,8 @@ void TFrmMEmpre::bbn_ConsultarClick() {
     if (Tag == 2) {
         const QString codi = CodiSeleccionat();
         G().EmpresaInicial = codi;
-        MissatgeInformacio(TextIdioma(" Empresa inicial canviada per:", "Empresa inicial cambiada por: ") + codi);
+        MissatgeInformacio(TextIdioma(" Empresa inicial canviada per:", "Empresa inicial cambiada por: ") +
+                           codi);
         setModalResult(ui::mrOk);
         return;
     }
@@ -168,9 +177,15 @@ void TFrmMEmpre::BtnObrirClick() {
 
 void TFrmMEmpre::dgr_Taula_a_MantenirDblClick() {
     switch (Tag) {
-    case 1: BtnObrirClick(); break;
-    case 2: bbn_ConsultarClick(); break;
-    default: bbn_ConsultarClick(); break;
+    case 1:
+        BtnObrirClick();
+        break;
+    case 2:
+        bbn_ConsultarClick();
+        break;
+    default:
+        bbn_ConsultarClick();
+        break;
     }
 }
 
@@ -190,7 +205,8 @@ void TFrmMEmpre::dgr_Taula_a_MantenirKeyDown(ui::Word& key, ui::TShiftState shif
 void TFrmMEmpre::TGBeforeDelete() {
     const QString codi = CodiSeleccionat();
     if (!codi.isEmpty() && codi == G().EmpresaActual.str()) {
-        MissatgeError(TextIdioma("No es pot esborrar l'empresa actual.", "No se puede borrar la empresa actual."));
+        MissatgeError(
+            TextIdioma("No es pot esborrar l'empresa actual.", "No se puede borrar la empresa actual."));
         ui::Abort();
     }
     // Every company counts here, whatever the list's range hides.
@@ -212,6 +228,21 @@ void TFrmMEmpre::TGBeforeDelete() {
     QString motiu;
     if (!reserva_->Reserva(codi, &motiu)) {
         MissatgeError(motiu);
+        ui::Abort();
+    }
+    // The row goes right after the files: make sure no station holds it in edit, so that the files
+    // are never deleted under a row that then stays.
+    try {
+        dbf::Table fila;
+        fila.open(s(G().DirDbgen), kTaulaEmpreses);
+        fila.goTo(TG.engine().recNo());
+        fila.edit();
+        fila.cancel();
+    } catch (const dbf::LockError& e) {
+        reserva_->Allibera();
+        MissatgeError(TextIdioma("No es pot esborrar l'empresa: un altre usuari en modifica les dades (",
+                                 "No se puede borrar la empresa: otro usuario modifica sus datos (") +
+                      QString::fromUtf8(e.what()) + ").");
         ui::Abort();
     }
     reserva_->EsborraArxius();
@@ -237,4 +268,4 @@ void TFrmMEmpre::bbn_EsborrarClick() {
     reserva.EsborraDirectori();
 }
 
-}  // namespace core
+} // namespace core

@@ -18,8 +18,8 @@ public:
     ui::Table TG;
     ui::DataSource dsTG;
     ui::DBGrid* dgr_Taula_a_Mantenir = nullptr;
-    ui::Button *bbn_Afegir = nullptr, *bbn_Modificar = nullptr, *bbn_Consultar = nullptr, *bbn_Esborrar = nullptr,
-               *BtnObrir = nullptr, *bbn_sortir = nullptr;
+    ui::Button *bbn_Afegir = nullptr, *bbn_Modificar = nullptr, *bbn_Consultar = nullptr,
+               *bbn_Esborrar = nullptr, *BtnObrir = nullptr, *bbn_sortir = nullptr;
 
     // True while the range that hides the companies of kind "X" is applied.
     bool RangActiu = false;
@@ -43,10 +43,10 @@ public:
 
 private:
     void obreFitxa(int mode);
-    ReservaEmpresa* reserva_ = nullptr;  // the company being deleted, held by bbn_EsborrarClick
+    ReservaEmpresa* reserva_ = nullptr; // the company being deleted, held by bbn_EsborrarClick
 };
 
 // The list while it is open: the record form reads its table and its buttons.
 TFrmMEmpre*& FrmMEmpre();
 
-}  // namespace core
+} // namespace core

@@ -65,7 +65,8 @@ void TFrmMUser::FormCreate() {
 }
 
 void TFrmMUser::ActivaBotons(bool actius) {
-    for (ui::Button* b : {bbn_Esborrar, bbn_Modificar, bbn_Consultar}) b->setEnabled(actius);
+    for (ui::Button* b : {bbn_Esborrar, bbn_Modificar, bbn_Consultar})
+        b->setEnabled(actius);
 }
 
 void TFrmMUser::FormShow() {
@@ -92,4 +93,4 @@ void TFrmMUser::bbn_EsborrarClick() {
     ActivaBotons(!TaulaBuida(TG.engine()));
 }
 
-}  // namespace core
+} // namespace core

@@ -19,8 +19,8 @@ public:
     ui::Table TG;
     ui::DataSource dsTG;
     ui::DBGrid* GridTG = nullptr;
-    ui::Button *bbn_Afegir = nullptr, *bbn_Esborrar = nullptr, *bbn_Modificar = nullptr, *bbn_Consultar = nullptr,
-               *bbn_sortir = nullptr;
+    ui::Button *bbn_Afegir = nullptr, *bbn_Esborrar = nullptr, *bbn_Modificar = nullptr,
+               *bbn_Consultar = nullptr, *bbn_sortir = nullptr;
 
     QString CampClauLlista, CampNomLlista;
 
@@ -34,4 +34,4 @@ public:
 // The list while it is open: the record form reads its table and its buttons.
 TFrmMUser*& FrmMUser();
 
-}  // namespace core
+} // namespace core

@@ -4,12 +4,14 @@
 #include "core/cataleg.h"
 #include "core/cfg.h"
 #include "core/dialegs.h"
+#include "core/empreses.h"
 #include "core/globals.h"
 #include "core/ordres.h"
 
 namespace core {
 
 void RegistraOrdresCore() {
+    RegistraOrdresEmpreses();
     RegistraOrdre("REIN", [] {
         TFrmGauge gauge;
         gauge.setCaption(G().TitolAplicacio.str() +

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,11 @@
 #include <memory>
 
 using namespace core;
+
+// Texts shown as text in the failure messages.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -52,18 +58,24 @@ void copiaArbre(const QString& de, const QString& a) {
     }
 }
 
-// Runs f on the modal dialog of type T once it shows.
-template <class T>
-void QuanObert(std::function<void(T&)> f) {
+// Runs f on the modal form of type T once it shows. A form that f leaves open is a fault: it is
+// closed (so that the test ends instead of waiting forever) and reported.
+template <class T> void QuanObert(std::function<void(T&)> f) {
     auto intents = std::make_shared<int>(0);
     auto prova = std::make_shared<std::function<void()>>();
     *prova = [=] {
         if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
             f(*w);
+            QPointer<T> obert(w);
+            QTimer::singleShot(3000, [obert] {
+                if (!obert || !obert->isVisible()) return;
+                ADD_FAILURE() << "the form was left open";
+                obert->QDialog::done(ui::mrCancel);
+            });
             return;
         }
-        if (++*intents > 500) {
-            ADD_FAILURE() << "the dialog never showed";
+        if (++*intents > 1000) {
+            ADD_FAILURE() << "the form never showed";
             return;
         }
         QTimer::singleShot(10, *prova);
@@ -94,7 +106,7 @@ protected:
         G().Idioma = "C";
         G().DirPrograma = prog_ + "/";
         G().DirDbgen = Cami(G().DirPrograma, "DBGEN");
-        G().SonsActius = true;  // the sound files of a fresh installation play silently here
+        G().SonsActius = true; // the sound files of a fresh installation play silently here
         RegistraOrdresEmpreses();
     }
 
@@ -144,16 +156,39 @@ TEST_F(Login, AttemptsDecideTheRunAndTheThirdOkPressEndsTheDialog) {
         std::vector<std::pair<QString, QString>> intents;
         int resultat;
         QStringList missatges;
-        QString usuari;  // UsuariActual afterwards
+        QString usuari; // UsuariActual afterwards
         int nivell, id;
     };
     const std::vector<Cas> casos = {
         {"right at once, typed in lower case", {{"pere", "clau"}}, ui::mrOk, {}, "PERE", 4, 7},
-        {"two wrong then right", {{"PERE", "X"}, {"PERE", "Y"}, {"PERE", "CLAU"}}, ui::mrOk, {incorrecta, incorrecta}, "PERE", 4, 7},
-        {"three wrong", {{"PERE", "X"}, {"PERE", "Y"}, {"PERE", "Z"}}, ui::mrCancel, {incorrecta, incorrecta, incorrecta}, "ADM01", 0, 1},
-        {"an unknown name counts as an attempt", {{"NINGU", "CLAU"}, {"PERE", "X"}, {"PERE", "CLAU"}}, ui::mrOk,
-         {noExisteix, incorrecta}, "PERE", 4, 7},
-        {"three unknown names", {{"A", ""}, {"B", ""}, {"C", ""}}, ui::mrCancel, {noExisteix, noExisteix, noExisteix}, "ADM01", 0, 1},
+        {"two wrong then right",
+         {{"PERE", "X"}, {"PERE", "Y"}, {"PERE", "CLAU"}},
+         ui::mrOk,
+         {incorrecta, incorrecta},
+         "PERE",
+         4,
+         7},
+        {"three wrong",
+         {{"PERE", "X"}, {"PERE", "Y"}, {"PERE", "Z"}},
+         ui::mrCancel,
+         {incorrecta, incorrecta, incorrecta},
+         "ADM01",
+         0,
+         1},
+        {"an unknown name counts as an attempt",
+         {{"NINGU", "CLAU"}, {"PERE", "X"}, {"PERE", "CLAU"}},
+         ui::mrOk,
+         {noExisteix, incorrecta},
+         "PERE",
+         4,
+         7},
+        {"three unknown names",
+         {{"A", ""}, {"B", ""}, {"C", ""}},
+         ui::mrCancel,
+         {noExisteix, noExisteix, noExisteix},
+         "ADM01",
+         0,
+         1},
         {"the administrator of the installation", {{"ADM01", kAdminPassword}}, ui::mrOk, {}, "ADM01", 0, 1},
         {"cancelled", {}, ui::mrCancel, {}, "ADM01", 0, 1},
     };
@@ -167,12 +202,15 @@ TEST_F(Login, AttemptsDecideTheRunAndTheThirdOkPressEndsTheDialog) {
         ui::ScopedMessageResponder respostes;
         EXPECT_EQ(entra(c.intents), c.resultat);
         QStringList vistos;
-        for (const auto& r : respostes.requests()) vistos << r.text;
+        for (const auto& r : respostes.requests())
+            vistos << r.text;
         EXPECT_EQ(vistos, c.missatges);
         EXPECT_EQ(G().UsuariActual.str(), c.usuari);
         EXPECT_EQ(G().NivellUsuari, c.nivell);
         EXPECT_EQ(G().IdUsuari, c.id);
-        if (c.resultat == ui::mrOk) EXPECT_EQ(camp(c.usuari, "CACTIU"), "S");
+        if (c.resultat == ui::mrOk) {
+            EXPECT_EQ(camp(c.usuari, "CACTIU"), "S");
+        }
     }
 }
 
@@ -211,7 +249,8 @@ TEST_F(Login, APlainPasswordOfOlderDataLogsInAndIsReplacedByItsHash) {
 TEST_F(Login, ATableWithTheOldNarrowPasswordColumnStillLogsIn) {
     // Users table of older data: CPASS of 10 characters, too narrow for a hash.
     const QString dbgen = G().DirDbgen;
-    for (const char* f : {"ZAX.DLL", "ZAX.DLX"}) QFile::remove(Cami(dbgen, f));
+    for (const char* f : {"ZAX.DLL", "ZAX.DLX"})
+        QFile::remove(Cami(dbgen, f));
     dbf::Table::createTable(s(dbgen), "ZAX.DLL",
                             {{"CUSER", dbf::FieldType::Character, 10, 0},
                              {"CNOMUS", dbf::FieldType::Character, 45, 0},
@@ -231,20 +270,20 @@ TEST_F(Login, ATableWithTheOldNarrowPasswordColumnStillLogsIn) {
 }
 
 TEST_F(Login, ChangingThePasswordStoresOnlyItsHash) {
-    afegeix({"PERE", "", 4, 7}, "VELLA");  // a plain value: the change must hash the new one
+    afegeix({"PERE", "", 4, 7}, "VELLA"); // a plain value: the change must hash the new one
     G().UsuariActual = "PERE";
     struct Cas {
         const char* nom;
         QString actual, nova, verificacio;
         int resultat;
         QString missatge;
-        QString entra;  // the password that logs in afterwards
+        QString entra; // the password that logs in afterwards
     };
     const std::vector<Cas> casos = {
         {"wrong current password", "ALTRA", "NOVA", "NOVA", ui::mrCancel, "Contrasenya incorrecte", "VELLA"},
         {"empty new password", "VELLA", "", "", ui::mrCancel, "Nova contrasenya esta buida.", "VELLA"},
-        {"verification differs", "VELLA", "NOVA", "NOVB", ui::mrCancel, "Contrasenya Nova i verificació no coincideixen",
-         "VELLA"},
+        {"verification differs", "VELLA", "NOVA", "NOVB", ui::mrCancel,
+         "Contrasenya Nova i verificació no coincideixen", "VELLA"},
         {"changed", "VELLA", "nova", "nova", ui::mrOk, "Contrasenya Canviada.", "NOVA"},
     };
     for (const Cas& c : casos) {
@@ -271,7 +310,7 @@ TEST_F(Login, ChangingThePasswordStoresOnlyItsHash) {
             EXPECT_FALSE(guardada.contains("NOVA"));
         }
     }
-    EXPECT_EQ(IntentsEntrada, 0);  // changing a password is no login attempt
+    EXPECT_EQ(IntentsEntrada, 0); // changing a password is no login attempt
     EXPECT_EQ(G().UsuariActual.str(), "PERE");
 }
 
@@ -291,7 +330,7 @@ TEST_F(Login, TheMenuCommandChangesTheCurrentUsersPassword) {
     EXPECT_TRUE(VerificaContrasenya("ALTRA", camp("ADM01", "CPASS")));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
