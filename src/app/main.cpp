@@ -1,6 +1,7 @@
 // The main block.
 #include "core/programa.h"
 #include "core/registre.h"
+#include "masterfiles/registre.h"
 #include "printing/preview.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The windows of every layer register the menu commands that open them.
     core::RegistraOrdresCore();
+    masterfiles::Registra();
     printing::Registra();
     QStringList words = QApplication::arguments();
     words.removeFirst();

@@ -17,9 +17,11 @@ using core::TextIdioma;
 namespace {
 
 // A data label shows its text as it is, "&" included.
-QString literal(QString s) { return s.replace(QLatin1Char('&'), QLatin1String("&&")); }
+QString literal(QString s) {
+    return s.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
 
-}  // namespace
+} // namespace
 
 TFrmDCLIENTS*& FrmDCLIENTS() {
     static TFrmDCLIENTS* f = nullptr;
@@ -51,8 +53,8 @@ TFrmDCLIENTS::TFrmDCLIENTS(TFrmMCLIENTS* llista, QWidget* parent)
     LblNCODICL = lbl("LblNCODICL", {8, 12, 80, 13}, "Codi:", "Código:");
     EditNCODICL = edit("EditNCODICL", {90, 8, 60, 21}, "NCODICL", 5, Maj);
     LblCGENERE = lbl("LblCGENERE", {170, 12, 45, 13}, "Tipus:", "Tipo:");
-    DBCboCGENERE = ui::NewDBComboBox(this, "DBCboCGENERE", {220, 8, 100, 21}, &dsTM, "CGENERE",
-                                     {"Entitat", "Home", "Dona"});
+    DBCboCGENERE = NewDBComboBoxFitxa(this, "DBCboCGENERE", {220, 8, 100, 21}, &dsTM, "CGENERE",
+                                      {"Entitat", "Home", "Dona"});
     LblCNOM = lbl("LblCNOM", {8, 38, 80, 13}, "Cognoms:");
     EditCNOM = edit("EditCNOM", {90, 34, 305, 21}, "CNOM", 50);
     LblCNOMPROPI = lbl("LblCNOMPROPI", {8, 64, 80, 13}, "Nom propi:", "Nombre:");
@@ -100,13 +102,14 @@ TFrmDCLIENTS::TFrmDCLIENTS(TFrmMCLIENTS* llista, QWidget* parent)
     LblNTARIFA = lbl("LblNTARIFA", {310, 350, 45, 13}, "Tarifa:");
     EditNTARIFA = numeric("EditNTARIFA", {360, 346, 25, 21}, "NTARIFA", 1, 0);
     LblCIDIOMA = lbl("LblCIDIOMA", {8, 376, 80, 13}, "Idioma:");
-    DBCboCIDIOMA = ui::NewDBComboBox(this, "DBCboCIDIOMA", {90, 372, 100, 21}, &dsTM, "CIDIOMA",
-                                     {"Català", "Espanyol"});
+    DBCboCIDIOMA = NewDBComboBoxFitxa(this, "DBCboCIDIOMA", {90, 372, 100, 21}, &dsTM, "CIDIOMA",
+                                      {"Català", "Espanyol"});
     DBChkLREQ = ui::NewDBCheckBox(this, "DBChkLREQ", {200, 374, 110, 17}, "Req. Equival.", "", &dsTM, "LREQ");
     DBChkLIRPF = ui::NewDBCheckBox(this, "DBChkLIRPF", {320, 374, 60, 17}, "IRPF", "", &dsTM, "LIRPF");
     LblCOMPTE = lbl("LblCOMPTE", {8, 402, 80, 13}, "Compte:", "Cuenta:");
     EditCOMPTE = edit("EditCOMPTE", {90, 398, 90, 21}, "COMPTE", 10, Maj);
-    ChkLCOMPTAB = ui::NewDBCheckBox(this, "ChkLCOMPTAB", {190, 400, 100, 17}, "Comptabil.", "", &dsTM, "LCOMPTAB");
+    ChkLCOMPTAB =
+        ui::NewDBCheckBox(this, "ChkLCOMPTAB", {190, 400, 100, 17}, "Comptabil.", "", &dsTM, "LCOMPTAB");
     BbnNotes = ui::NewButton(this, "BbnNotes", {480, 8, 89, 30}, "&Notes", "&Notas");
     CreaBotons(amplada, alcada);
 
@@ -160,14 +163,18 @@ void TFrmDCLIENTS::PresetsFormShow() {
 void TFrmDCLIENTS::TMNewRecord() {
     for (const char* camp : {"CODIG", "NCODIVEN", "XDTECL", "NTARIFA", "XDTEPP", "NNUMPLA"})
         TM.FieldByName(QString::fromLatin1(camp)).setAsFloat(0);
-    for (const char* camp : {"LREQ", "LIRPF", "LCOMPTAB"}) TM.FieldByName(QString::fromLatin1(camp)).setAsBoolean(false);
+    for (const char* camp : {"LREQ", "LIRPF", "LCOMPTAB"})
+        TM.FieldByName(QString::fromLatin1(camp)).setAsBoolean(false);
 }
 
-bool TFrmDCLIENTS::DadesOmplertes() const { return DBCboCGENERE->ItemIndex() >= 0 && !EditCNOM->Text().isEmpty(); }
+bool TFrmDCLIENTS::DadesOmplertes() const {
+    return DBCboCGENERE->ItemIndex() >= 0 && !EditCNOM->Text().isEmpty();
+}
 
 void TFrmDCLIENTS::OmpleGrup() {
     dbf::Table& grups = TaulaCompartida(Arx().TableGRCLI, G().DirClients, QStringLiteral("GRCLI.DBF"));
-    LblNOMGRUP->setCaption(literal(core::AgafaCamp(TM.FieldByName("CODIG").AsString(), grups, "NOMGRUP", "CODIG")));
+    LblNOMGRUP->setCaption(
+        literal(core::AgafaCamp(TM.FieldByName("CODIG").AsString(), grups, "NOMGRUP", "CODIG")));
 }
 
 void TFrmDCLIENTS::OmpleVenedor() {
@@ -192,7 +199,8 @@ void TFrmDCLIENTS::OmpleLbl() {
 void TFrmDCLIENTS::posaEdat() {
     const QDate naixement = TM.Active() ? TM.FieldByName("DNEIX").AsDate() : QDate();
     if (core::DataBuida(EditDNEIX->Text()) || !naixement.isValid()) return;
-    LblEdat->setCaption(TextIdioma("Edat: ", "Edad:") + QString::number(core::AnysEntre(naixement, QDate::currentDate())));
+    LblEdat->setCaption(TextIdioma("Edat: ", "Edad:") +
+                        QString::number(core::AnysEntre(naixement, QDate::currentDate())));
 }
 
 void TFrmDCLIENTS::Genere() {
@@ -232,13 +240,15 @@ void TFrmDCLIENTS::DBCboCGENEREChange() {
     DadesObligatories();
 }
 
-void TFrmDCLIENTS::EditDNEIXExit() { posaEdat(); }
+void TFrmDCLIENTS::EditDNEIXExit() {
+    posaEdat();
+}
 
 void TFrmDCLIENTS::EditCNOMFIEnter() {
     if (Mode() == ui::ModeFitxa::Consultar || !TM.Active() || !EditCNOMFI->Text().isEmpty()) return;
     const QString nom = core::NomEntitat(EditCNOM->Text(), EditCNOMPROPI->Text(),
                                          TM.FieldByName("CGENERE").AsString(), QStringLiteral("N"));
-    if (nom.trimmed().isEmpty()) return;  // nothing to propose yet
+    if (nom.trimmed().isEmpty()) return; // nothing to propose yet
     TM.Edit();
     TM.FieldByName("CNOMFI").setAsString(nom);
 }
@@ -254,8 +264,9 @@ void TFrmDCLIENTS::EditCNIFExit() {
         const QString codi = tg.FieldByName("NCODICL").AsString();
         const QString nom = tg.FieldByName("CNOM").AsString();
         tg.setIndexName(IndexLlista);
-        core::MissatgeAvis(nif + TextIdioma(" ja existeix aquest NIF al client: ", " este NIF ya existe en el cliente: ") +
-                           codi + " " + nom);
+        core::MissatgeAvis(
+            nif + TextIdioma(" ja existeix aquest NIF al client: ", " este NIF ya existe en el cliente: ") +
+            codi + " " + nom);
         return;
     }
     tg.setIndexName(IndexLlista);
@@ -320,4 +331,4 @@ void TFrmDCLIENTS::BbnNotesClick() {
     notes.DBMNOTES->setDataSource(nullptr);
 }
 
-}  // namespace masterfiles
+} // namespace masterfiles

@@ -21,14 +21,14 @@ public:
     ~TFrmDCLIENTS() override;
 
     ui::Label *LblNCODICL, *LblCGENERE, *LblCNOM, *LblCNOMPROPI, *LblCNOMFI, *LblCCONTACTE, *LblCADRECA,
-        *LblCPOSTAL, *LblCPOBLA, *LblCCOMARCA, *LblCTELF1, *LblCFAX, *LblCEMAIL, *LblCNIF, *LblDNEIX, *LblEdat,
-        *LblCODIG, *LblNOMGRUP, *LblCIDIOMA, *LblNCODIVEN, *LblCNOMVEN, *LblXDTECL, *LblNTARIFA, *LblXDTEPP,
-        *LblNNUMPLA, *LblPLAN_CNOMCLI, *LblCOMPTE;
-    ui::DBEdit *EditNCODICL, *EditCNOM, *EditCNOMPROPI, *EditCNOMFI, *EditCCONTACTE, *EditCADRECA, *EditCPOSTAL,
-        *EditCPOBLA, *EditCCOMARCA, *EditCTELF1, *EditCTELF2, *EditCFAX, *EditCEMAIL, *EditCNIF, *EditCODIG,
-        *EditNCODIVEN, *EditNNUMPLA, *EditCOMPTE;
+        *LblCPOSTAL, *LblCPOBLA, *LblCCOMARCA, *LblCTELF1, *LblCFAX, *LblCEMAIL, *LblCNIF, *LblDNEIX,
+        *LblEdat, *LblCODIG, *LblNOMGRUP, *LblCIDIOMA, *LblNCODIVEN, *LblCNOMVEN, *LblXDTECL, *LblNTARIFA,
+        *LblXDTEPP, *LblNNUMPLA, *LblPLAN_CNOMCLI, *LblCOMPTE;
+    ui::DBEdit *EditNCODICL, *EditCNOM, *EditCNOMPROPI, *EditCNOMFI, *EditCCONTACTE, *EditCADRECA,
+        *EditCPOSTAL, *EditCPOBLA, *EditCCOMARCA, *EditCTELF1, *EditCTELF2, *EditCFAX, *EditCEMAIL, *EditCNIF,
+        *EditCODIG, *EditNCODIVEN, *EditNNUMPLA, *EditCOMPTE;
     core::TDBNum *EditDNEIX, *EditXDTECL, *EditNTARIFA, *EditXDTEPP;
-    ui::DBComboBox *DBCboCGENERE, *DBCboCIDIOMA;
+    DBComboBoxFitxa *DBCboCGENERE, *DBCboCIDIOMA;
     ui::DBCheckBox *DBChkLREQ, *DBChkLIRPF, *ChkLCOMPTAB;
     ui::SpeedButton *SBtnGRCLI, *SBtnVDORS, *SBtnPLAN;
     ui::Button* BbnNotes;
@@ -64,4 +64,4 @@ private:
 // The client record form while it is open.
 TFrmDCLIENTS*& FrmDCLIENTS();
 
-}  // namespace masterfiles
+} // namespace masterfiles

@@ -29,4 +29,4 @@ void TFrmNotes::bbnImprimirClick() {
     if (ui::PreguntaImprimirFitxa() == ui::mrYes) Print();
 }
 
-}  // namespace masterfiles
+} // namespace masterfiles

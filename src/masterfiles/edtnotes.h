@@ -21,4 +21,4 @@ public:
     void bbnImprimirClick();
 };
 
-}  // namespace masterfiles
+} // namespace masterfiles

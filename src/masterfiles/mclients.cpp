@@ -1,7 +1,7 @@
 #include "masterfiles/mclients.h"
 
-#include "core/buscal.h"
 #include "core/busca.h"
+#include "core/buscal.h"
 #include "core/globals.h"
 #include "core/ordres.h"
 #include "core/rutines.h"
@@ -48,8 +48,12 @@ TFrmMCLIENTS::~TFrmMCLIENTS() {
     if (FrmMCLIENTS() == this) FrmMCLIENTS() = anterior_;
 }
 
-QString TFrmMCLIENTS::DirectoriTaula() const { return core::G().DirClients; }
-QString TFrmMCLIENTS::EmpresaCaption() const { return core::G().EmpresaClients; }
+QString TFrmMCLIENTS::DirectoriTaula() const {
+    return core::G().DirClients;
+}
+QString TFrmMCLIENTS::EmpresaCaption() const {
+    return core::G().EmpresaClients;
+}
 
 std::vector<Ordre> TFrmMCLIENTS::Ordres() const {
     return {
@@ -75,9 +79,13 @@ void TFrmMCLIENTS::TGCalcFields(ui::DataSet& ds) {
                                                           ds.FieldByName("CGENERE").AsString(), "C"));
 }
 
-std::unique_ptr<ui::Form> TFrmMCLIENTS::CreaFitxa() { return std::make_unique<TFrmDCLIENTS>(this); }
+std::unique_ptr<ui::Form> TFrmMCLIENTS::CreaFitxa() {
+    return std::make_unique<TFrmDCLIENTS>(this);
+}
 
-void TFrmMCLIENTS::DespresDeConfirmar() { core::Sona(QStringLiteral("eliminar.wav")); }
+void TFrmMCLIENTS::DespresDeConfirmar() {
+    core::Sona(QStringLiteral("eliminar.wav"));
+}
 
 void TFrmMCLIENTS::TgBeforeDelete() {
     const QString codi = TG.FieldByName("NCODICL").AsString();
@@ -96,4 +104,4 @@ void TFrmMCLIENTS::BtnAdreClick() {
     TG.FindKey({dbf::Value(cerca.ValorResultat.str().trimmed().toDouble())});
 }
 
-}  // namespace masterfiles
+} // namespace masterfiles

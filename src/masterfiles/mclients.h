@@ -1,4 +1,4 @@
-// The client list: "CLIENTS.DBF" of the client files in use, in six orders, with a search by a piece
+// The client list: "CLIENTS.DBF" of the client files in use, in six orders, with a search by a fragment
 // of the address. A client named by an invoice of the company that owns the client files, or of any
 // company that uses them, cannot be deleted.
 #pragma once
@@ -35,4 +35,4 @@ private:
 // The client list while it is open (the record form and the search dialogs reach it here).
 TFrmMCLIENTS*& FrmMCLIENTS();
 
-}  // namespace masterfiles
+} // namespace masterfiles

@@ -11,7 +11,7 @@ namespace masterfiles {
 
 using core::TextIdioma;
 
-// ---- Shared pieces
+// ---- Shared helpers
 
 void TLlistesOrdre::Afegeix(const QString& camp, const QString& index, const QString& tipus, int longitud) {
     Camps << camp;
@@ -36,6 +36,23 @@ core::TFArx& Arx() {
 dbf::Table& TaulaCompartida(dbf::Table& t, const QString& dir, const QString& fitxer) {
     if (!t.isOpen()) t.open(dir.toStdString(), fitxer.toStdString());
     return t;
+}
+
+bool DBComboBoxFitxa::CanModify() {
+    const int triat = currentIndex();
+    if (!ui::DBComboBox::CanModify()) return false;
+    if (currentIndex() != triat) setCurrentIndex(triat);
+    return true;
+}
+
+DBComboBoxFitxa* NewDBComboBoxFitxa(QWidget* parent, const char* name, ui::Rect r, ui::DataSource* ds,
+                                    const QString& field, const QStringList& items) {
+    auto* c = ui::Place(new DBComboBoxFitxa(ui::ContainerOf(parent)), name, r);
+    c->setStyle(ui::ComboStyle::csDropDownList);
+    c->setItems(items);
+    c->setDataSource(ds);
+    c->setDataField(field);
+    return c;
 }
 
 // ---- List form
@@ -76,7 +93,9 @@ TFrmMBase::TFrmMBase(QWidget* parent) : ui::Form(parent), dsTG(nullptr, &TG) {
     OnClose = [this](ui::CloseAction&) { FormClose(); };
 }
 
-TFrmMBase::~TFrmMBase() { GridTG->setDataSource(nullptr); }
+TFrmMBase::~TFrmMBase() {
+    GridTG->setDataSource(nullptr);
+}
 
 void TFrmMBase::FormCreate() {
     LlistesOrdre.Buida();
@@ -122,12 +141,17 @@ void TFrmMBase::FormClose() {
     TG.Close();
 }
 
-int TFrmMBase::OrdreTriat() const { return std::max(rgrOrdre->ItemIndex(), 0); }
+int TFrmMBase::OrdreTriat() const {
+    return std::max(rgrOrdre->ItemIndex(), 0);
+}
 
-bool TFrmMBase::TeFiles() const { return TG.Active() && !core::TaulaBuida(const_cast<ui::Table&>(TG).engine()); }
+bool TFrmMBase::TeFiles() const {
+    return TG.Active() && !core::TaulaBuida(const_cast<ui::Table&>(TG).engine());
+}
 
 void TFrmMBase::ActivaBotons(bool actius) {
-    for (ui::Button* b : {bbnEsborrar, bbnModificar, bbnConsultar}) b->setEnabled(actius);
+    for (ui::Button* b : {bbnEsborrar, bbnModificar, bbnConsultar})
+        b->setEnabled(actius);
 }
 
 void TFrmMBase::rgrOrdreClick() {
@@ -151,14 +175,15 @@ void TFrmMBase::edBuscarKeyPress(QChar& key) {
         key = QChar();
         return;
     }
-    if (key < u'0' && key != u' ') return;  // Backspace and punctuation only edit the text
+    if (key < u'0' && key != u' ') return; // Backspace and punctuation only edit the text
     // The text the box will hold once the key is typed (over the selection, at the cursor).
     QString text = edBuscar->EditText();
     const int desde = edBuscar->hasSelectedText() ? edBuscar->selectionStart() : edBuscar->cursorPosition();
     const int tros = edBuscar->hasSelectedText() ? int(edBuscar->selectedText().size()) : 0;
-    const QString tecla = edBuscar->charCase() == ui::CharCase::ecUpperCase ? QString(key).toUpper() : QString(key);
+    const QString tecla =
+        edBuscar->charCase() == ui::CharCase::ecUpperCase ? QString(key).toUpper() : QString(key);
     text.replace(desde, tros, tecla);
-    if (edBuscar->MaxLength() > 0 && text.size() > edBuscar->MaxLength()) return;  // the box refuses it
+    if (edBuscar->MaxLength() > 0 && text.size() > edBuscar->MaxLength()) return; // the box refuses it
     cercaProxima(text);
 }
 
@@ -178,7 +203,7 @@ void TFrmMBase::edBuscarExit() {
     const int i = OrdreTriat();
     if (i >= LlistesOrdre.Files() || LlistesOrdre.Tipus[i] != QLatin1String("D") || !TG.Active()) return;
     const QString text = edBuscar->Text();
-    if (text.trimmed().isEmpty()) return;  // nothing typed: nowhere to go
+    if (text.trimmed().isEmpty()) return; // nothing typed: nowhere to go
     // Converted before the seek starts, so that a text that is no date leaves the list where it was.
     const QDate data = ui::StrToDate(text);
     ui::Field& camp = TG.FieldByName(LlistesOrdre.Camps[i]);
@@ -203,9 +228,15 @@ void TFrmMBase::ObreFitxa(int mode) {
     GridTG->setFocus();
 }
 
-void TFrmMBase::bbnAfegirClick() { ObreFitxa(ui::ModeFitxa::Afegir); }
-void TFrmMBase::bbnModificarClick() { ObreFitxa(ui::ModeFitxa::Modificar); }
-void TFrmMBase::bbnConsultarClick() { ObreFitxa(ui::ModeFitxa::Consultar); }
+void TFrmMBase::bbnAfegirClick() {
+    ObreFitxa(ui::ModeFitxa::Afegir);
+}
+void TFrmMBase::bbnModificarClick() {
+    ObreFitxa(ui::ModeFitxa::Modificar);
+}
+void TFrmMBase::bbnConsultarClick() {
+    ObreFitxa(ui::ModeFitxa::Consultar);
+}
 
 void TFrmMBase::bbnEsborrarClick() {
     if (!TeFiles()) return;
@@ -229,7 +260,8 @@ bool TFrmMBase::CodiUsat(const QString& clau, const QString& propietaria, const 
 
 // ---- Record form
 
-TFrmDBase::TFrmDBase(TFrmMBase* llista, QWidget* parent) : ui::Form(parent), dsTM(nullptr, &TM), llista_(llista) {
+TFrmDBase::TFrmDBase(TFrmMBase* llista, QWidget* parent)
+    : ui::Form(parent), dsTM(nullptr, &TM), llista_(llista) {
     if (!llista_) throw ui::Exception(QStringLiteral("A record form needs its list form open"));
     setPosition(ui::FormPosition::poScreenCenter);
     TM.setObjectName(QStringLiteral("TM"));
@@ -250,7 +282,8 @@ void TFrmDBase::CreaBotons(int amplada, int alcada) {
     bbnPosterior = ui::NewButton(this, "bbnPosterior", {101, y, 89, 33}, "&Posterior", "&Posterior");
     bbnGravar = ui::NewButton(this, "bbnGravar", {amplada - 291, y, 89, 33}, "&Gravar");
     bbnGravar->setDefault(true);
-    bbnSortir = ui::NewButton(this, "bbnSortir", {amplada - 194, y, 89, 33}, "&Sortir", "&Salir", ui::mrCancel);
+    bbnSortir =
+        ui::NewButton(this, "bbnSortir", {amplada - 194, y, 89, 33}, "&Sortir", "&Salir", ui::mrCancel);
     bbnSortir->setCancel(true);
     bbnImprimir = ui::NewButton(this, "bbnImprimir", {amplada - 97, y, 89, 33}, "&Imprimir", "&Imprimir");
     bbnAnterior->OnClick = [this] { bbnAnteriorClick(); };
@@ -260,7 +293,9 @@ void TFrmDBase::CreaBotons(int amplada, int alcada) {
     bbnImprimir->OnClick = [this] { bbnImprimirClick(); };
 }
 
-QString TFrmDBase::DirectoriNumeracio() const { return TM.DatabaseName; }
+QString TFrmDBase::DirectoriNumeracio() const {
+    return TM.DatabaseName;
+}
 
 void TFrmDBase::aturaLlista() {
     if (controlsLlistaAturats_) return;
@@ -336,7 +371,8 @@ void TFrmDBase::FormShow() {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -383,7 +419,8 @@ void TFrmDBase::bbngravarClick() {
         if (automatica) {
             NumeroNou = Arx().Numeracio(TM.TableName, DirectoriNumeracio());
             if (NumeroNou.isEmpty()) {
-                core::MissatgeError(TextIdioma("Error en taula de numeracions.", "Error en tabla de numeraciones."));
+                core::MissatgeError(
+                    TextIdioma("Error en taula de numeracions.", "Error en tabla de numeraciones."));
                 TM.Cancel();
                 setModalResult(ui::mrCancel);
                 return;
@@ -436,7 +473,7 @@ void TFrmDBase::GravarSiNo() {
 void TFrmDBase::bbnAnteriorClick() {
     ContinuaNavegant = true;
     bbnAnterior->setFocus(Qt::OtherFocusReason);
-    if (focusWidget() != bbnAnterior && isActiveWindow()) return;  // the control left refused its text
+    if (focusWidget() != bbnAnterior && isActiveWindow()) return; // the control left refused its text
     if (TM.Editing()) TM.UpdateRecord();
     GravarSiNo();
     if (ContinuaNavegant) {
@@ -464,7 +501,7 @@ bool TFrmDBase::HiHaCanvis() {
     try {
         TM.UpdateRecord();
     } catch (...) {
-        return true;  // a text the field refuses is a change too
+        return true; // a text the field refuses is a change too
     }
     return TM.Modified();
 }
@@ -492,7 +529,11 @@ void TFrmDBase::FormClose(ui::CloseAction& action) {
                 }
             }
             MarcaInicial.reset();
-            if (tg.Active()) tg.GotoCurrent(TM);
+            // Where the list stands is no reason to keep the form open.
+            try {
+                if (tg.Active()) tg.GotoCurrent(TM);
+            } catch (const std::exception&) {
+            }
         }
         TM.Close();
         obert_ = false;
@@ -522,4 +563,4 @@ bool TFrmDBase::Busca(ui::DBEdit* edit, int tipusCerca, int ordreInicial, const 
     return true;
 }
 
-}  // namespace masterfiles
+} // namespace masterfiles

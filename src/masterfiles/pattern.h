@@ -28,10 +28,10 @@ namespace masterfiles {
 
 // The orders of a list form: one row per item of the order box, in four parallel lists.
 struct TLlistesOrdre {
-    QStringList Camps;      // the field the search box positions on
-    QStringList Indexs;     // the index tag of the order
-    QStringList Tipus;      // "N" numeric, "C" text, "D" date
-    QStringList Longituds;  // the longest search text, as a number written as text
+    QStringList Camps;     // the field the search box positions on
+    QStringList Indexs;    // the index tag of the order
+    QStringList Tipus;     // "N" numeric, "C" text, "D" date
+    QStringList Longituds; // the longest search text, as a number written as text
 
     void Afegeix(const QString& camp, const QString& index, const QString& tipus, int longitud);
     void Buida();
@@ -40,7 +40,7 @@ struct TLlistesOrdre {
 
 // One order option as a list form declares it.
 struct Ordre {
-    QString ca, es;  // the item of the order box in Catalan and in Spanish
+    QString ca, es; // the item of the order box in Catalan and in Spanish
     QString camp, tag, tipus;
     int longitud = 0;
 };
@@ -50,6 +50,21 @@ struct Ordre {
 struct Prova {
     QString taula, tag, etiqueta, camp;
 };
+
+// The type boxes of the record forms. Choosing an item of a record that is only being shown first
+// puts the record in edit, which reloads the box with the stored value; the item chosen is put back
+// so that the choice is what gets written.
+class DBComboBoxFitxa : public ui::DBComboBox {
+    Q_OBJECT
+public:
+    using ui::DBComboBox::DBComboBox;
+
+protected:
+    bool CanModify() override;
+};
+
+DBComboBoxFitxa* NewDBComboBoxFitxa(QWidget* parent, const char* name, ui::Rect r, ui::DataSource* ds,
+                                    const QString& field, const QStringList& items);
 
 class TFrmMBase : public ui::Form {
     Q_OBJECT
@@ -69,7 +84,7 @@ public:
     ui::Edit* edBuscar = nullptr;
 
     TLlistesOrdre LlistesOrdre;
-    QString CampNomLlista;  // the field whose value the delete question names
+    QString CampNomLlista; // the field whose value the delete question names
 
     void FormCreate();
     void FormShow();
@@ -136,12 +151,12 @@ public:
     ui::Button* bbnImprimir = nullptr;
 
     // The state of the record form.
-    QString CampClau;         // the key field
-    QString TitolFitxa;       // the caption after the mode word
-    QString IndexLlista;      // the list's tag when the form opened
-    std::optional<ui::DataSet::Bookmark> MarcaInicial;  // the record the list ends on (Afegir)
-    QString NumeracioAutomatica;  // "S" numbered automatically, "N" typed codes
-    QString NumeroNou;            // the number taken on the last save
+    QString CampClau;                                  // the key field
+    QString TitolFitxa;                                // the caption after the mode word
+    QString IndexLlista;                               // the list's tag when the form opened
+    std::optional<ui::DataSet::Bookmark> MarcaInicial; // the record the list ends on (Afegir)
+    QString NumeracioAutomatica;                       // "S" numbered automatically, "N" typed codes
+    QString NumeroNou;                                 // the number taken on the last save
     bool ContinuaNavegant = true;
 
     int Mode() const { return Tag; }
@@ -169,10 +184,10 @@ protected:
     explicit TFrmDBase(TFrmMBase* llista, QWidget* parent = nullptr);
 
     // Parameters of each record form. The table is the list's (file and directory).
-    QString TagClau;            // the list's tag of the key, for the duplicate test
-    QString CampNomRegistre;    // the field that names an existing record in the duplicate message
+    QString TagClau;         // the list's tag of the key, for the duplicate test
+    QString CampNomRegistre; // the field that names an existing record in the duplicate message
     ui::DBEdit* EditClau = nullptr;
-    QWidget* PrimerControl = nullptr;  // the first data control
+    QWidget* PrimerControl = nullptr; // the first data control
     // The directory whose NUMERA.DBF numbers the table; empty: codes are always typed.
     virtual QString DirectoriNumeracio() const;
     // Required data besides the typed code.
@@ -204,4 +219,4 @@ core::TFArx& Arx();
 // A table of the shared holder, opened on the directory given when it is still closed.
 dbf::Table& TaulaCompartida(dbf::Table& t, const QString& dir, const QString& fitxer);
 
-}  // namespace masterfiles
+} // namespace masterfiles

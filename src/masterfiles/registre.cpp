@@ -14,4 +14,4 @@ void Registra() {
     });
 }
 
-}  // namespace masterfiles
+} // namespace masterfiles

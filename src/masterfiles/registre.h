@@ -6,4 +6,4 @@ namespace masterfiles {
 // Registers the main menu's commands that open the master files' list forms.
 void Registra();
 
-}  // namespace masterfiles
+} // namespace masterfiles
