@@ -19,57 +19,20 @@
 
 #include <gtest/gtest.h>
 
+#include "forms_fixture.h"
+
 #include <functional>
 #include <memory>
 
 using namespace core;
-
-// Texts shown as text in the failure messages.
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+using namespace formsfixture;
 
 namespace {
-
-QString model() {
-    static QTemporaryDir dir;
-    static const bool fet = [] {
-        install::LayOutInstallation((dir.path() + "/prog").toStdString(), "SECRET");
-        return true;
-    }();
-    (void)fet;
-    return dir.path() + "/prog";
-}
-
-void copiaArbre(const QString& de, const QString& a) {
-    QDir().mkpath(a);
-    for (const QFileInfo& f :
-         QDir(de).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (f.isDir())
-            copiaArbre(f.filePath(), a + "/" + f.fileName());
-        else
-            QFile::copy(f.filePath(), a + "/" + f.fileName());
-    }
-}
 
 QStringList contingut(const QString& dir) {
     QStringList out;
     for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files, QDir::Name))
         out << f.fileName() + ":" + QString::number(f.size());
-    return out;
-}
-
-void escriu(QWidget* w, const QString& text) {
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(w, Qt::Key_Backspace);
-    QTest::keyClicks(w, text);
-}
-
-QStringList textos(const ui::ScopedMessageResponder& r) {
-    QStringList out;
-    for (const auto& m : r.requests())
-        out << m.text;
     return out;
 }
 

@@ -21,74 +21,17 @@
 
 #include <gtest/gtest.h>
 
+#include "forms_fixture.h"
+
 #include <functional>
 #include <memory>
 
 using namespace core;
-
-// Texts shown as text in the failure messages.
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+using namespace formsfixture;
 
 namespace {
 
 constexpr const char* kAdminPassword = "SECRET";
-
-// One installation laid out per run (hashing and the catalogues are slow under the sanitizers);
-// each test works on a fresh copy of it.
-QString model() {
-    static QTemporaryDir dir;
-    static const bool fet = [] {
-        install::LayOutInstallation((dir.path() + "/prog").toStdString(), kAdminPassword);
-        return true;
-    }();
-    (void)fet;
-    return dir.path() + "/prog";
-}
-
-void copiaArbre(const QString& de, const QString& a) {
-    QDir().mkpath(a);
-    const QDir d(de);
-    for (const QFileInfo& f : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (f.isDir())
-            copiaArbre(f.filePath(), a + "/" + f.fileName());
-        else
-            QFile::copy(f.filePath(), a + "/" + f.fileName());
-    }
-}
-
-// Runs f on the modal form of type T once it shows. A form that f leaves open is a fault: it is
-// closed (so that the test ends instead of waiting forever) and reported.
-template <class T> void QuanObert(std::function<void(T&)> f) {
-    auto intents = std::make_shared<int>(0);
-    auto prova = std::make_shared<std::function<void()>>();
-    *prova = [=] {
-        if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            f(*w);
-            QPointer<T> obert(w);
-            QTimer::singleShot(3000, [obert] {
-                if (!obert || !obert->isVisible()) return;
-                ADD_FAILURE() << "the form was left open";
-                obert->QDialog::done(ui::mrCancel);
-            });
-            return;
-        }
-        if (++*intents > 1000) {
-            ADD_FAILURE() << "the form never showed";
-            return;
-        }
-        QTimer::singleShot(10, *prova);
-    };
-    QTimer::singleShot(0, *prova);
-}
-
-void escriu(QWidget* w, const QString& text) {
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(w, Qt::Key_Backspace);
-    QTest::keyClicks(w, text);
-}
 
 struct Usuari {
     QString nom, contrasenya;
