@@ -1,6 +1,7 @@
 #include "masterfiles/registre.h"
 
 #include "core/ordres.h"
+#include "masterfiles/grups_registre.h"
 #include "masterfiles/mclients.h"
 
 #include <memory>
@@ -12,6 +13,7 @@ void Registra() {
         auto llista = std::make_unique<TFrmMCLIENTS>();
         llista->ShowModal();
     });
+    RegistraGrupsIVA();
 }
 
 } // namespace masterfiles
