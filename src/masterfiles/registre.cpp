@@ -3,6 +3,7 @@
 #include "core/ordres.h"
 #include "masterfiles/grups_registre.h"
 #include "masterfiles/mclients.h"
+#include "masterfiles/proveid_registre.h"
 
 #include <memory>
 
@@ -14,6 +15,7 @@ void Registra() {
         llista->ShowModal();
     });
     RegistraGrupsIVA();
+    RegistraProveidorsMagatzem();
 }
 
 } // namespace masterfiles
