@@ -1,6 +1,7 @@
 #include "masterfiles/registre.h"
 
 #include "core/ordres.h"
+#include "masterfiles/artic_registre.h"
 #include "masterfiles/grups_registre.h"
 #include "masterfiles/mclients.h"
 #include "masterfiles/proveid_registre.h"
@@ -16,6 +17,7 @@ void Registra() {
     });
     RegistraGrupsIVA();
     RegistraProveidorsMagatzem();
+    RegistraArticles();
 }
 
 } // namespace masterfiles
