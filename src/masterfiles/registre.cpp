@@ -1,6 +1,7 @@
 #include "masterfiles/registre.h"
 
 #include "core/ordres.h"
+#include "masterfiles/actpreu.h"
 #include "masterfiles/artic_registre.h"
 #include "masterfiles/grups_registre.h"
 #include "masterfiles/mclients.h"
@@ -18,6 +19,7 @@ void Registra() {
     RegistraGrupsIVA();
     RegistraProveidorsMagatzem();
     RegistraArticles();
+    RegistraActuPreus();
 }
 
 } // namespace masterfiles
