@@ -38,16 +38,9 @@ dbf::Table& TaulaCompartida(dbf::Table& t, const QString& dir, const QString& fi
     return t;
 }
 
-bool DBComboBoxFitxa::CanModify() {
-    const int triat = currentIndex();
-    if (!ui::DBComboBox::CanModify()) return false;
-    if (currentIndex() != triat) setCurrentIndex(triat);
-    return true;
-}
-
 DBComboBoxFitxa* NewDBComboBoxFitxa(QWidget* parent, const char* name, ui::Rect r, ui::DataSource* ds,
                                     const QString& field, const QStringList& items) {
-    auto* c = ui::Place(new DBComboBoxFitxa(ui::ContainerOf(parent)), name, r);
+    auto* c = ui::Place(new ui::DBComboBox(ui::ContainerOf(parent)), name, r);
     c->setStyle(ui::ComboStyle::csDropDownList);
     c->setItems(items);
     c->setDataSource(ds);

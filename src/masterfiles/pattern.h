@@ -51,17 +51,8 @@ struct Prova {
     QString taula, tag, etiqueta, camp;
 };
 
-// The type boxes of the record forms. Choosing an item of a record that is only being shown first
-// puts the record in edit, which reloads the box with the stored value; the item chosen is put back
-// so that the choice is what gets written.
-class DBComboBoxFitxa : public ui::DBComboBox {
-    Q_OBJECT
-public:
-    using ui::DBComboBox::DBComboBox;
-
-protected:
-    bool CanModify() override;
-};
+// The type boxes of the record forms: a list-style data-aware combo.
+using DBComboBoxFitxa = ui::DBComboBox;
 
 DBComboBoxFitxa* NewDBComboBoxFitxa(QWidget* parent, const char* name, ui::Rect r, ui::DataSource* ds,
                                     const QString& field, const QStringList& items);

@@ -124,7 +124,14 @@ public:
     FieldDataLink& link() { return link_; }
 
 protected:
-    bool CanModify() override { return link_.Edit(); }
+    // Starting the edit reloads the box with the stored value: the item chosen is put back, so
+    // that the choice is what gets written.
+    bool CanModify() override {
+        const int chosen = currentIndex();
+        if (!link_.Edit()) return false;
+        if (currentIndex() != chosen) setCurrentIndex(chosen);
+        return true;
+    }
     void UserChanged() override;
     bool Leaving() override;
 
