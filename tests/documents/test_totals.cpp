@@ -42,7 +42,7 @@ struct Cas {
 constexpr struct {
     int tipus;
     double xiva, xreq;
-} kTipus[] = {{1, 0, 0}, {4, 4, 0.5}, {7, 7, 1}, {16, 16, 4}, {21, 21, 5.2}, {25, 25, 0}};
+} kTipus[] = {{1, 0, 0}, {4, 4, 0.5}, {7, 7, 1}, {10, 10, 1.4}, {16, 16, 4}, {21, 21, 5.2}, {25, 25, 0}};
 
 // Totals that a failure must leave in place.
 constexpr double kVell = 777;
@@ -128,6 +128,137 @@ const Cas kCasos[] = {
      .tipfra = "A",
      .linies = {{7, 0, false, 1}, {7, 0, false, 3}},
      .missatge = "Error: Albarà no existeix: 3"},
+
+    // Exact amounts. The expected values are worked out by hand from the stored decimals; a field
+    // keeps 3 decimals, so an amount with more digits is shown as stored (exact value beside it).
+    {.nom = "zero decimals: VAT and surcharge on a half go to even",
+     .decimals = 0,
+     // 7 % of 150 = 10.5 -> 10, 1 % = 1.5 -> 2; 21 % of 50 = 10.5 -> 10, 5.2 % = 2.6 -> 3.
+     .linies = {{7, 150}, {21, 50}},
+     .esperat = Esperat{.trams = {{7, 1, 150, 10, 2}, {21, 5.2, 50, 10, 3}}, .basedtpp = 200, .total = 225}},
+    {.nom = "zero decimals: the same halves on a credit note",
+     .decimals = 0,
+     .linies = {{7, -150}, {21, -50}},
+     .esperat =
+         Esperat{.trams = {{7, 1, -150, -10, -2}, {21, 5.2, -50, -10, -3}}, .basedtpp = -200, .total = -225}},
+    {.nom = "zero decimals: bases of a credit note half to even",
+     .decimals = 0,
+     // -100.5 -> -100 (7 % = -7, 1 % = -1); -101.5 -> -102 (25 % = -25.5 -> -26).
+     .linies = {{7, -100.5}, {25, -101.5}},
+     .esperat =
+         Esperat{.trams = {{7, 1, -100, -7, -1}, {25, 0, -102, -26, 0}}, .basedtpp = -202, .total = -236}},
+    {.nom = "zero decimals: withholding on a half",
+     .decimals = 0,
+     .xirpf = 15, // 15 % of 30 = 4.5 -> 4
+     .linies = {{1, 30}},
+     .esperat = Esperat{.trams = {{0, 0, 30, 0, 0}}, .basedtpp = 30, .irpf = 4, .total = 26}},
+    {.nom = "zero decimals: withholding on a half of a credit note",
+     .decimals = 0,
+     .xirpf = 15,
+     .linies = {{1, -30}},
+     .esperat = Esperat{.trams = {{0, 0, -30, 0, 0}}, .basedtpp = -30, .irpf = -4, .total = -26}},
+    {.nom = "zero decimals: a discounted base just below a half",
+     .decimals = 0,
+     .xdte = 3.33,
+     // d = 3.33 % of 13.965 = 0.4650345; base 13.4999655 -> 13 (the 3-decimal 13.500 would give 14);
+     // 25 % of 13 = 3.25 -> 3.
+     .linies = {{25, 13.965, true}},
+     .esperat = Esperat{.trams = {{25, 0, 13, 3, 0}},
+                        .basedte = 13.965,
+                        .impdte = 0.465,
+                        .basedtpp = 13.5,
+                        .total = 16}},
+    {.nom = "zero decimals: a discounted base just above a half",
+     .decimals = 0,
+     .xdte = 3.33,
+     // d = 0.4650678; base 13.5009322 -> 14; 25 % of 14 = 3.5 -> 4.
+     .linies = {{25, 13.966, true}},
+     .esperat = Esperat{.trams = {{25, 0, 14, 4, 0}},
+                        .basedte = 13.966,
+                        .impdte = 0.465,
+                        .basedtpp = 13.501,
+                        .total = 18}},
+    {.nom = "zero decimals: a discounted credit note just below a half",
+     .decimals = 0,
+     .xdte = 3.33,
+     .linies = {{25, -13.965, true}},
+     .esperat = Esperat{.trams = {{25, 0, -13, -3, 0}},
+                        .basedte = -13.965,
+                        .impdte = -0.465,
+                        .basedtpp = -13.5,
+                        .total = -16}},
+    {.nom = "zero decimals: both discounts land a base on a half",
+     .decimals = 0,
+     .xdte = 10,
+     .xdtepp = 10,
+     // 50 - 5 = 45, 45 - 4.5 = 40.5 -> 40; 7 % = 2.8 -> 3, 1 % = 0.4 -> 0.
+     .linies = {{7, 50, true}},
+     .esperat = Esperat{.trams = {{7, 1, 40, 3, 0}},
+                        .basedte = 50,
+                        .impdte = 5,
+                        .basedtpp = 45,
+                        .impdtpp = 4.5,
+                        .total = 43}},
+    {.nom = "two decimals: the total of the exact amounts",
+     .xdtepp = 1.5,
+     // d = 18.5184; base 1216.0416; VAT 255.368736; surcharge 63.2341632; total 1534.6444992.
+     // The parts as stored (1216.042 + 255.369 + 63.234) would give 1534.645.
+     .linies = {{21, 1234.56, true}},
+     .esperat = Esperat{.trams = {{21, 5.2, 1216.042, 255.369, 63.234}},
+                        .basedte = 1234.56,
+                        .basedtpp = 1234.56,
+                        .impdtpp = 18.518,
+                        .total = 1534.644}},
+    {.nom = "three decimals: the total of the exact amounts",
+     .decimals = 3,
+     .xdte = 3.33,
+     .xdtepp = 1.5,
+     // Line discount 4.860135 on 145.95, bases before prompt payment 141.089865 and 333.33
+     // (474.419865), prompt payment 2.116347975 + 4.99995 = 7.116297975; bases 138.973517025 and
+     // 328.33005; VAT 29.18443857525 and 32.833005; surcharge 7.2266228853 and 4.5966207; total
+     // 541.14425418555. The parts as stored add up to 541.145.
+     .linies = {{21, 145.95, true}, {10, 333.33, false}},
+     .esperat = Esperat{.trams = {{21, 5.2, 138.974, 29.184, 7.227}, {10, 1.4, 328.33, 32.833, 4.597}},
+                        .basedte = 145.95,
+                        .impdte = 4.86,
+                        .basedtpp = 474.42,
+                        .impdtpp = 7.116,
+                        .total = 541.144}},
+    {.nom = "one decimal: nothing is rounded to units",
+     .decimals = 1,
+     .linies = {{7, 150}, {25, 100.5}},
+     .esperat = Esperat{.trams = {{7, 1, 150, 10.5, 1.5}, {25, 0, 100.5, 25.125, 0}},
+                        .basedtpp = 250.5,
+                        .total = 287.625}},
+    {.nom = "a total too large for its field leaves the header as it was",
+     // 9e10 + 21 % + 5.2 % = 113,580,000,000: 16 characters in a field of 15.
+     .linies = {{21, 90000000000.0}},
+     .missatge = "Error: Import massa gran per al camp NTOTAL"},
+    {.nom = "zero decimals: a base beyond the rounding limit",
+     .decimals = 0,
+     .linies = {{1, 2147483648.0}},
+     .missatge = "Error: Import massa gran per arrodonir a unitats: NBASE1"},
+    {.nom = "zero decimals: a total beyond the rounding limit",
+     .decimals = 0,
+     // 25 % of 1,717,986,918 = 429,496,729.5 -> 429,496,730; total 2,147,483,648.
+     .linies = {{25, 1717986918.0}},
+     .missatge = "Error: Import massa gran per arrodonir a unitats: NTOTAL"},
+    {.nom = "zero decimals: amounts at the rounding limit",
+     .decimals = 0,
+     .linies = {{1, -2147483647.0}},
+     .esperat =
+         Esperat{.trams = {{0, 0, -2147483647.0, 0, 0}}, .basedtpp = -2147483647.0, .total = -2147483647.0}},
+    {.nom = "zero decimals: the delivery notes' bases are summed before rounding",
+     .decimals = 0,
+     .tipfra = "A",
+     // 100 + 50.5 = 150.5 -> 150; 7 % = 10.5 -> 10, 1 % = 1.5 -> 2.
+     .linies = {{99, 0, false, 1}, {99, 0, false, 4}},
+     .esperat = Esperat{.trams = {{7, 1, 150, 10, 2}},
+                        .basedte = kVell,
+                        .impdte = kVell,
+                        .basedtpp = kVell,
+                        .impdtpp = kVell,
+                        .total = 162}},
 };
 
 class Totals : public fixture::Documents {
@@ -141,6 +272,7 @@ protected:
                 {{"NNUMA", 1}, {"NBASE1", 100.0}, {"NTIPIVA1", 7}, {"NBASE2", 0.0}, {"NTIPIVA2", 16}});
         Afegeix(empresa, "ALBA.DBF",
                 {{"NNUMA", 2}, {"NBASE1", 50.0}, {"NTIPIVA1", 16}, {"NBASE2", 30.0}, {"NTIPIVA2", 7}});
+        Afegeix(empresa, "ALBA.DBF", {{"NNUMA", 4}, {"NBASE1", 50.5}, {"NTIPIVA1", 7}});
     }
 
     // The header of invoice -1 with the case's percentages and old totals, and its lines.
@@ -184,16 +316,12 @@ protected:
         if (!c.esperat) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(missatge, QString::fromUtf8(c.missatge));
-            // The rates were reset; the old bases and amounts stay.
-            for (int k = 1; k <= 3; ++k) {
-                const std::string s = std::to_string(k);
-                EXPECT_EQ(camp(cap, "NBASE" + s), kVell);
-                EXPECT_EQ(camp(cap, "NIVA" + s), kVell);
-                EXPECT_EQ(camp(cap, "NREQ" + s), kVell);
-            }
-            EXPECT_EQ(camp(cap, "NIRPF"), kVell);
-            EXPECT_EQ(camp(cap, "NTOTAL"), kVell);
-            EXPECT_EQ(camp(cap, "XIVA3"), 0);
+            // Nothing of the results was written: rates, discounts, bases, amounts and total.
+            for (int k = 1; k <= 3; ++k)
+                for (const char* f : {"XIVA", "XREQ", "NBASE", "NIVA", "NREQ"})
+                    EXPECT_EQ(camp(cap, f + std::to_string(k)), kVell) << f << k;
+            for (const char* f : {"NBASEDTE", "NIMPDTE", "NBASEDTPP", "NIMPDTPP", "NIRPF", "NTOTAL"})
+                EXPECT_EQ(camp(cap, f), kVell) << f;
             return;
         }
         EXPECT_TRUE(ok) << missatge.toStdString();
@@ -290,6 +418,8 @@ TEST_F(Totals, MessagesInSpanish) {
         {kCasos[4], "Error Artículos con más de tres tipos de IVA distintos"},
         {kCasos[13], "Error: Tipo IVA no existe: 55"},
         {kCasos[15], "Error Albarán no existe: 3"},
+        {kCasos[28], "Error: Importe demasiado grande para el campo NTOTAL"},
+        {kCasos[29], "Error: Importe demasiado grande para redondear a unidades: NBASE1"},
     };
     core::G().Idioma = "E";
     for (const auto& [c, text] : casos) {
