@@ -235,10 +235,14 @@ void TFrmMBase::bbnEsborrarClick() {
     if (!TeFiles()) return;
     if (ui::PreguntaEsborrar(TG.FieldByName(CampNomLlista).AsString()) != ui::mrYes) return;
     DespresDeConfirmar();
-    // The guard (TgBeforeDelete) aborts silently once it has told why: the row stays.
-    TG.Delete();
+    EsborraFila();
     TG.Refresh();
     if (!TeFiles()) ActivaBotons(false);
+}
+
+void TFrmMBase::EsborraFila() {
+    // The guard (TgBeforeDelete) aborts silently once it has told why: the row stays.
+    TG.Delete();
 }
 
 bool TFrmMBase::CodiUsat(const QString& clau, const QString& propietaria, const QString& compartides,

@@ -95,7 +95,7 @@ public:
     void bbnConsultarClick();
 
     // Esborrar, Modificar and Consultar need a row.
-    void ActivaBotons(bool actius);
+    virtual void ActivaBotons(bool actius);
     // The chosen order's row of LlistesOrdre (0 when nothing is chosen).
     int OrdreTriat() const;
 
@@ -113,6 +113,8 @@ protected:
     virtual std::unique_ptr<ui::Form> CreaFitxa() = 0;
     // Runs after a confirmed delete and before its guard (the client list plays its sound here).
     virtual void DespresDeConfirmar() {}
+    // Deletes the current row once confirmed (a document list deletes the document whole).
+    virtual void EsborraFila();
 
     // The delete guard's look-ups for one key: company by company, the owner first and then, when
     // `compartides` is "C" (client files) or "A" (article files), each company that uses the owner's
