@@ -104,14 +104,12 @@ TFrmDocument::~TFrmDocument() {
 }
 
 void TFrmDocument::CreaBotons(int amplada, int alcada) {
-    const int y = alcada - 41;
-    bbnAnterior = ui::NewButton(this, "bbnAnterior", {8, y, 89, 33}, "&Anterior", "&Anterior");
-    bbnPosterior = ui::NewButton(this, "bbnPosterior", {101, y, 89, 33}, "&Posterior", "&Posterior");
-    bbnGravar = ui::NewButton(this, "bbnGravar", {amplada - 291, y, 89, 33}, "&Gravar");
-    bbnGravar->setDefault(true);
-    bbnSortir = ui::NewButton(this, "bbnSortir", {amplada - 194, y, 89, 33}, "&Sortir", "&Salir", ui::mrCancel);
-    bbnSortir->setCancel(true);
-    bbnImprimir = ui::NewButton(this, "bbnImprimir", {amplada - 97, y, 89, 33}, "&Imprimir", "&Imprimir");
+    const masterfiles::BotonsFitxa b = masterfiles::NewBotonsFitxa(this, amplada, alcada);
+    bbnAnterior = b.Anterior;
+    bbnPosterior = b.Posterior;
+    bbnGravar = b.Gravar;
+    bbnSortir = b.Sortir;
+    bbnImprimir = b.Imprimir;
     bbnAnterior->OnClick = [this] { bbnAnteriorClick(); };
     bbnPosterior->OnClick = [this] { bbnPosteriorClick(); };
     bbnGravar->OnClick = [this] { bbngravarClick(); };
@@ -436,6 +434,7 @@ void TFrmDocument::gravaNou() {
             return;
         }
     }
+    AbansDeDesar();
     DadesDocument doc = Dades();
     doc.Numero = numero;
     desa([&] {
@@ -465,6 +464,7 @@ void TFrmDocument::gravaModificat(bool tancar) {
         ContinuaNavegant = false;
         return;
     }
+    AbansDeDesar();
     const DadesDocument doc = Dades();
     desa([&] {
         dbf::Table temporals;
@@ -590,18 +590,7 @@ void TFrmDocument::bbnImprimirClick() {
 
 bool TFrmDocument::Busca(ui::DBEdit* edit, int tipusCerca, int ordreInicial, const QString& campResultat) {
     if (Mode() == ui::ModeFitxa::Consultar || !TM.Active()) return false;
-    core::TFrmBusca cerca;
-    cerca.Tag = tipusCerca;
-    cerca.OrdreInicial = std::int16_t(ordreInicial);
-    cerca.CampResultat = campResultat;
-    if (const QString text = edit->Text(); !text.isEmpty() && text != QLatin1String("0")) {
-        cerca.TextPosicio = text;
-        cerca.OrdrePosicio = 0;
-    }
-    if (cerca.ShowModal() != ui::mrOk) return false;
-    TM.Edit();
-    TM.FieldByName(edit->DataField()).setAsString(cerca.ValorResultat);
-    return true;
+    return masterfiles::BuscaCodi(TM, edit, tipusCerca, ordreInicial, campResultat, true);
 }
 
 void TFrmDocument::CampCodi(ui::DBEdit* edit, ui::SpeedButton* boto, std::function<void()> cerca) {
@@ -688,7 +677,8 @@ void TFrmDocument::TableTMPBeforePost() {
     const double preu = TableTMP.FieldByName(QStringLiteral("NPREU")).AsFloat();
     if (quant != 0 || preu != 0) TableTMP.FieldByName(QStringLiteral("NIMPORT")).setValue(dbf::Value(quant * preu));
     const QString codi = textDeCamp(TableTMP, "CCODIART");
-    if (G().ControlEstoc && G().AvisEstoc && Mode() == ui::ModeFitxa::Afegir && !codi.isEmpty()) {
+    if (G().ControlEstoc && G().AvisEstoc && AvisEstocMinim() && Mode() == ui::ModeFitxa::Afegir &&
+        !codi.isEmpty()) {
         const double minim =
             ui::StrToFloat(core::AgafaCamp(codi, articles(), QStringLiteral("NSTOCMIN"), QStringLiteral("CODIART")));
         dbf::Table& artiem = masterfiles::TaulaCompartida(Arx().TableArtiem, G().DirEmpresa, QStringLiteral("ARTIEM.DBF"));
@@ -718,7 +708,7 @@ void TFrmDocument::AgafaCampsArtic() {
     TableTMP.FieldByName(QStringLiteral("CDESCRI")).setValue(artic.value("CNOMART"));
     PosaPreuArticle(artic);
     TableTMP.FieldByName(QStringLiteral("LDTE")).setValue(artic.value("LDTE"));
-    TableTMP.FieldByName(QStringLiteral("NTIPIVA")).setValue(artic.value("NTIPIVA"));
+    TableTMP.FieldByName(QStringLiteral("NTIPIVA")).setValue(artic.value(CampIVAArticle()));
     TableTMP.FieldByName(QStringLiteral("NIMPORT"))
         .setValue(dbf::Value(TableTMP.FieldByName(QStringLiteral("QUANT")).AsFloat() *
                              TableTMP.FieldByName(QStringLiteral("NPREU")).AsFloat()));

@@ -274,15 +274,12 @@ TFrmDBase::~TFrmDBase() {
 }
 
 void TFrmDBase::CreaBotons(int amplada, int alcada) {
-    const int y = alcada - 41;
-    bbnAnterior = ui::NewButton(this, "bbnAnterior", {8, y, 89, 33}, "&Anterior", "&Anterior");
-    bbnPosterior = ui::NewButton(this, "bbnPosterior", {101, y, 89, 33}, "&Posterior", "&Posterior");
-    bbnGravar = ui::NewButton(this, "bbnGravar", {amplada - 291, y, 89, 33}, "&Gravar");
-    bbnGravar->setDefault(true);
-    bbnSortir =
-        ui::NewButton(this, "bbnSortir", {amplada - 194, y, 89, 33}, "&Sortir", "&Salir", ui::mrCancel);
-    bbnSortir->setCancel(true);
-    bbnImprimir = ui::NewButton(this, "bbnImprimir", {amplada - 97, y, 89, 33}, "&Imprimir", "&Imprimir");
+    const BotonsFitxa b = NewBotonsFitxa(this, amplada, alcada);
+    bbnAnterior = b.Anterior;
+    bbnPosterior = b.Posterior;
+    bbnGravar = b.Gravar;
+    bbnSortir = b.Sortir;
+    bbnImprimir = b.Imprimir;
     bbnAnterior->OnClick = [this] { bbnAnteriorClick(); };
     bbnPosterior->OnClick = [this] { bbnPosteriorClick(); };
     bbnGravar->OnClick = [this] { bbngravarClick(); };
@@ -546,17 +543,35 @@ void TFrmDBase::bbnImprimirClick() {
 
 bool TFrmDBase::Busca(ui::DBEdit* edit, int tipusCerca, int ordreInicial, const QString& campResultat) {
     if (Mode() == ui::ModeFitxa::Consultar || !TM.Active()) return false;
+    return BuscaCodi(TM, edit, tipusCerca, ordreInicial, campResultat);
+}
+
+BotonsFitxa NewBotonsFitxa(ui::Form* form, int amplada, int alcada) {
+    const int y = alcada - 41;
+    BotonsFitxa b;
+    b.Anterior = ui::NewButton(form, "bbnAnterior", {8, y, 89, 33}, "&Anterior", "&Anterior");
+    b.Posterior = ui::NewButton(form, "bbnPosterior", {101, y, 89, 33}, "&Posterior", "&Posterior");
+    b.Gravar = ui::NewButton(form, "bbnGravar", {amplada - 291, y, 89, 33}, "&Gravar");
+    b.Gravar->setDefault(true);
+    b.Sortir = ui::NewButton(form, "bbnSortir", {amplada - 194, y, 89, 33}, "&Sortir", "&Salir", ui::mrCancel);
+    b.Sortir->setCancel(true);
+    b.Imprimir = ui::NewButton(form, "bbnImprimir", {amplada - 97, y, 89, 33}, "&Imprimir", "&Imprimir");
+    return b;
+}
+
+bool BuscaCodi(ui::DataSet& taula, ui::DBEdit* edit, int tipusCerca, int ordreInicial, const QString& campResultat,
+               bool zeroBuit) {
     core::TFrmBusca cerca;
     cerca.Tag = tipusCerca;
     cerca.OrdreInicial = std::int16_t(ordreInicial);
     cerca.CampResultat = campResultat;
-    if (const QString text = edit->Text(); !text.isEmpty()) {
+    if (const QString text = edit->Text(); !text.isEmpty() && !(zeroBuit && text.trimmed() == QLatin1String("0"))) {
         cerca.TextPosicio = text;
         cerca.OrdrePosicio = 0;
     }
     if (cerca.ShowModal() != ui::mrOk) return false;
-    TM.Edit();
-    TM.FieldByName(edit->DataField()).setAsString(cerca.ValorResultat);
+    taula.Edit();
+    taula.FieldByName(edit->DataField()).setAsString(cerca.ValorResultat);
     return true;
 }
 

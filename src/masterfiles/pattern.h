@@ -207,6 +207,19 @@ private:
     bool obert_ = false;
 };
 
+// The buttons along the bottom of a client area of that size that record and document forms have
+// (Anterior, Posterior, Gravar, Sortir, Imprimir), without their handlers.
+struct BotonsFitxa {
+    ui::Button *Anterior, *Posterior, *Gravar, *Sortir, *Imprimir;
+};
+BotonsFitxa NewBotonsFitxa(ui::Form* form, int amplada, int alcada);
+
+// A code edit's search (F4 or its speed button): the search dialog of that kind opens positioned on
+// the edit's text (unless it is empty or, when `zeroBuit`, "0"), and on OK the record goes into edit
+// and the edit's field takes the chosen key. False when nothing was chosen.
+bool BuscaCodi(ui::DataSet& taula, ui::DBEdit* edit, int tipusCerca, int ordreInicial, const QString& campResultat,
+               bool zeroBuit = false);
+
 // The shared table holder of the run (ui::Exception when start-up has not made it).
 core::TFArx& Arx();
 // A table of the shared holder, opened on the directory given when it is still closed.
