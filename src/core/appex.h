@@ -13,7 +13,9 @@ public:
     TAppException() = default;
 
     const QString& ErrorLog() const { return errorLog_; }
-    void setErrorLog(const QString& path) { if (path != errorLog_) errorLog_ = path.left(255); }
+    void setErrorLog(const QString& path) {
+        if (path != errorLog_) errorLog_ = path;
+    }
     const QString& UserName() const { return userName_; }
     void setUserName(const QString& user) { if (user != userName_) userName_ = user.left(255); }
     bool ShowExcep() const { return showExcep_; }
@@ -24,8 +26,9 @@ public:
     void GestionaExcepcio(const std::exception& e);
     void GestionaExcepcio(const QString& message);
 
-    // Appends one record; false when the file could not be written.
-    bool EscriuRegistre(const QString& message) const;
+    // Appends one record; false when the file could not be written. The log is never written through
+    // a symbolic link: a link in its place is replaced by a new log, and `avis` says so.
+    bool EscriuRegistre(const QString& message, QString* avis = nullptr) const;
 
 private:
     QString errorLog_;

@@ -59,11 +59,27 @@ void TFrmCFG::FormShow() {
 }
 
 void TFrmCFG::BtnAceptarClick() {
-    // Every number is converted before anything is taken, so a typing error changes nothing and the
-    // window stays open to mend it.
-    const double irpf = ui::StrToFloat(EdIRPF->Text());
-    const int iva = ui::StrToInt(EdTIVA->Text());
-    const double euro = ui::StrToFloat(EdEuro->Text());
+    // Every number is converted and checked against its range before anything is taken, so a typing
+    // error changes nothing, the window stays open to mend it, and nothing is kept that the next
+    // start could not read back.
+    auto valor = [](ui::Edit* edit, ui::Label* etiqueta, ValorConfiguracio quin) {
+        double v = 0;
+        if (!ConverteixValor(quin, edit->Text(), v)) {
+            QString nom = etiqueta->Caption();
+            nom.remove(QLatin1Char('&'));
+            if (nom.endsWith(QLatin1Char(':'))) nom.chop(1);
+            edit->setFocus();
+            throw ui::EConvertError(TextIdioma("El valor \"" + edit->Text() + "\" de " + nom +
+                                                   " no és vàlid: ha de ser " + TextIntervalValor(quin) + ".",
+                                               "El valor \"" + edit->Text() + "\" de " + nom +
+                                                   " no es válido: debe ser " + TextIntervalValor(quin) +
+                                                   "."));
+        }
+        return v;
+    };
+    const double irpf = valor(EdIRPF, Label1, ValorConfiguracio::IRPF);
+    const int iva = int(valor(EdTIVA, Label3, ValorConfiguracio::IvaCompres));
+    const double euro = valor(EdEuro, Label2, ValorConfiguracio::Euro);
     Globals& g = G();
     if (g.NivellUsuari == 0) g.DemanaContrasenya = ChkPass->isChecked();
     g.UltimaComInicial = ChkEmpiniul->isChecked();

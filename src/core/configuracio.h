@@ -6,10 +6,26 @@
 namespace core {
 
 // Fills the globals from the settings (a missing file or key gives the defaults). A real or an
-// integer that does not convert throws ui::EConvertError, before any global has changed.
+// integer that does not convert, or lies outside its range, throws ui::EConvertError naming the
+// file, the section and the key, before any global has changed.
 void LlegeixConfiguracio();
-// Writes every key of the settings, in the program's order.
+// Writes every key of the settings, in the program's order. The file is never written through a
+// symbolic link: a link in its place is removed first (and the box says so), so the settings go
+// into a file of the program directory and nowhere else.
 void GravaConfiguracio();
+
+// The numbers of the settings that the preferences can change, each with the range it is kept in so
+// that whatever is taken reads back at the next start: the withholding percentage 0 to 100, the
+// default VAT type 0 to 99 (two digits, as VAT types are) and the euro rate, a positive number.
+enum class ValorConfiguracio { IRPF, IvaCompres, Euro };
+// The text converted and checked; false when it does not convert or is out of range.
+bool ConverteixValor(ValorConfiguracio valor, const QString& text, double& resultat);
+// "a number from 0 to 100" and the like, in the interface language.
+QString TextIntervalValor(ValorConfiguracio valor);
+
+// A symbolic link at `cami` (a file the program writes in the shared program directory) is removed,
+// and a box says so; throws ui::Exception when it cannot be removed. Anything else is left alone.
+void TreuEnllac(const QString& cami);
 
 // The path of the settings file: DirPrograma + NomArxiuIni.
 QString CamiConfiguracio();

@@ -72,11 +72,17 @@ ResultatAfegir AfegeixArxiuATaula(dbf::Table& desti, const QString& origen, cons
     resultat.fet = true;
     resultat.afegides = moviment.movedCount();
     resultat.problemes = moviment.problemCount();
+    if (!moviment.problemTableFile().empty())
+        resultat.taulaProblemes = Cami(dirDesti, q(moviment.problemTableFile()));
     destinacio.close();
     if (desti.state() == dbf::State::Browse) desti.refresh();
     if (resultat.problemes > 0)
         MissatgeAvis(dirDesti +
-                     ".Appendfrom. Problemes de conversió: " + QString::number(resultat.problemes));
+                     ".Appendfrom. Problemes de conversió: " + QString::number(resultat.problemes) +
+                     (resultat.taulaProblemes.isEmpty()
+                          ? QString()
+                          : TextIdioma("\nFiles rebutjades a: ", "\nFilas rechazadas en: ") +
+                                resultat.taulaProblemes));
     return resultat;
 }
 

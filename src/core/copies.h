@@ -18,7 +18,8 @@ using ParametresSql = std::vector<std::pair<std::string, dbf::Value>>;
 struct ResultatAfegir {
     bool fet = false;   // the move ran (the source existed and some field matched)
     long afegides = 0;  // rows appended
-    long problemes = 0; // rows that did not convert, kept in "problem.dbf" beside the destination
+    long problemes = 0; // rows that did not convert, kept in a problem table beside the destination
+    QString taulaProblemes; // its path: "problem" + a number of this move + ".dbf"; empty when none
 };
 
 // Appends the rows of the dBase file `origen` (a path; "\" separates too) that the condition selects

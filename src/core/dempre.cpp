@@ -49,7 +49,8 @@ FilaEmpresa cercaEmpresa(const QString& codi) {
     if (codi.isEmpty()) return f;
     dbf::Table empre;
     empre.open(s(G().DirDbgen), kTaulaEmpreses, dbf::OpenMode::Shared, "CODIE");
-    if (!empre.findKey({s(codi)}) || TreuEspais(q(empre.asString("CODIE"))) != codi) return f;
+    // "ab" is the code "AB": both would name one directory.
+    if (!LocalitzaCodi(empre, codi)) return f;
     f.trobada = true;
     f.nom = TreuEspais(q(empre.asString("EMPRE")));
     f.carxcli = TreuEspais(q(empre.asString("CARXCLI")));

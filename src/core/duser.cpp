@@ -193,6 +193,11 @@ bool TFrmDUser::Validacions() {
         EditNNIVELL->setFocus();
         return false;
     }
+    if (!EditCPASS->Text().isEmpty() && TM.Active() && !CapHashContrasenya(TM.engine())) {
+        MissatgeError(TextTaulaUsuarisAntiga());
+        EditCPASS->setFocus();
+        return false;
+    }
     return true;
 }
 

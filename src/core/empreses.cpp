@@ -22,7 +22,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace core {
@@ -59,6 +62,10 @@ QString TextCodiNoValid(const QString& codi) {
                           "\" no es válido: debe tener de 1 a 3 letras o cifras.");
 }
 
+bool MateixCodi(const QString& a, const QString& b) {
+    return TreuEspais(a).compare(TreuEspais(b), Qt::CaseInsensitive) == 0;
+}
+
 QString DirectoriEmpresa(const QString& codi) {
     const QString c = TreuEspais(codi);
     if (!CodiEmpresaValid(c)) throw ui::Exception(TextCodiNoValid(c));
@@ -67,7 +74,7 @@ QString DirectoriEmpresa(const QString& codi) {
 
 void ObreEmpresa(const QString& codiDonat) {
     Globals& g = G();
-    const QString codi = TreuEspais(codiDonat);
+    QString codi = TreuEspais(codiDonat);
     // A code that cannot be a directory name never reaches a path.
     if (!CodiEmpresaValid(codi)) {
         MissatgeError(TextCodiNoValid(codi));
@@ -76,11 +83,13 @@ void ObreEmpresa(const QString& codiDonat) {
     }
     dbf::Table empre;
     empre.open(s(g.DirDbgen), kTaulaEmpreses, dbf::OpenMode::Shared, "CODIE");
-    if (!empre.findKey({s(codi)})) {
+    // The row of that code as written, else of the same code in another case.
+    if (!empre.findKey({s(codi)}) && !LocalitzaCodi(empre, codi)) {
         MissatgeError(TextIdioma(codi + " Empresa no Existeix.", codi + "Empresa no existe "));
         g.EmpresaActual = "";
         return;
     }
+    codi = TreuEspais(q(empre.asString("CODIE")));
     const QString carxcli = TreuEspais(q(empre.asString("CARXCLI")));
     const QString carxart = TreuEspais(q(empre.asString("CARXART")));
     for (const QString& altra : {carxcli, carxart}) {
@@ -157,6 +166,14 @@ bool CreaTaulaDePlantilla(const QString& dir, const QString& nom) {
     return true;
 }
 
+bool LocalitzaCodi(dbf::Table& empre, const QString& codi, const QString& excepte) {
+    for (empre.first(); !empre.eof(); empre.next()) {
+        const QString aquest = TreuEspais(q(empre.asString("CODIE")));
+        if (MateixCodi(aquest, codi) && (excepte.isNull() || aquest != excepte)) return true;
+    }
+    return false;
+}
+
 namespace {
 
 QStringList codisOnCamp(const char* camp, const QString& igual) {
@@ -164,7 +181,7 @@ QStringList codisOnCamp(const char* camp, const QString& igual) {
     dbf::Table empre;
     empre.open(s(G().DirDbgen), kTaulaEmpreses, dbf::OpenMode::Shared, "CODIE");
     for (empre.first(); !empre.eof(); empre.next())
-        if (!camp || TreuEspais(q(empre.asString(camp))) == igual)
+        if (!camp || MateixCodi(q(empre.asString(camp)), igual))
             codis << TreuEspais(q(empre.asString("CODIE")));
     return codis;
 }
@@ -350,8 +367,55 @@ void ArxiusEmpresaNova::Instal_la() {
 
 // ---- Company deletion
 
+namespace {
+
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The plain files of a directory, read through its handle (links, subdirectories and special files
+// are not plain files).
+QStringList arxiusPlans(int dirFd) {
+    QStringList noms;
+    const int copia = ::dup(dirFd);
+    if (copia < 0) return noms;
+    DIR* d = ::fdopendir(copia);
+    if (!d) {
+        ::close(copia);
+        return noms;
+    }
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray nom(e->d_name);
+        if (nom == "." || nom == "..") continue;
+        struct stat st;
+        if (::fstatat(dirFd, nom.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            noms << QFile::decodeName(nom);
+    }
+    ::closedir(d);
+    return noms;
+}
+
+} // namespace
+
 struct ReservaEmpresa::Taules {
     std::vector<std::unique_ptr<dbf::Table>> obertes;
+};
+
+// The company directory, held by a handle opened without following links, and the program
+// directory it is an entry of: every listing and deletion goes through them, never again by path,
+// so a directory swapped for a link after the checks is never followed.
+struct ReservaEmpresa::Directori {
+    Fd pare, dir;
+    QByteArray nom; // the entry's name in the program directory
+    QString cami;   // for messages
 };
 
 ReservaEmpresa::ReservaEmpresa() = default;
@@ -359,7 +423,7 @@ ReservaEmpresa::~ReservaEmpresa() = default;
 
 void ReservaEmpresa::Allibera() {
     taules_.reset();
-    directori_.clear();
+    directori_.reset();
 }
 
 bool ReservaEmpresa::Reserva(const QString& codiDonat, QString* motiu) {
@@ -372,22 +436,43 @@ bool ReservaEmpresa::Reserva(const QString& codiDonat, QString* motiu) {
     const QString codi = TreuEspais(codiDonat);
     if (!CodiEmpresaValid(codi)) return refusa(TextCodiNoValid(codi));
     const QString dir = Cami(G().DirPrograma, codi);
-    const QFileInfo info(dir);
-    if (info.isSymLink())
-        return refusa(TextIdioma("El directori de l'empresa " + dir + " és un enllaç: no s'esborra res.",
-                                 "El directorio de la empresa " + dir + " es un enlace: no se borra nada."));
+    auto textEnllac = [&] {
+        return TextIdioma("El directori de l'empresa " + dir + " és un enllaç: no s'esborra res.",
+                          "El directorio de la empresa " + dir + " es un enlace: no se borra nada.");
+    };
+    auto textNoDirectori = [&] {
+        return TextIdioma(dir + " no és un directori: no s'esborra res.",
+                          dir + " no es un directorio: no se borra nada.");
+    };
+    auto d = std::make_unique<Directori>();
+    d->cami = dir;
+    d->nom = QFile::encodeName(QFileInfo(dir).fileName());
+    d->pare.fd = ::open(QFile::encodeName(QFileInfo(dir).absolutePath()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d->pare.fd < 0)
+        return refusa(TextIdioma("No es pot obrir el directori del programa: no s'esborra res.",
+                                 "No se puede abrir el directorio del programa: no se borra nada."));
+    struct stat st;
+    if (::fstatat(d->pare.fd, d->nom.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        taules_ = std::make_unique<Taules>();
+        return true; // nothing on disk to delete
+    }
+    if (S_ISLNK(st.st_mode)) return refusa(textEnllac());
+    if (!S_ISDIR(st.st_mode)) return refusa(textNoDirectori());
+    d->dir.fd = ::openat(d->pare.fd, d->nom.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (d->dir.fd < 0) return refusa(errno == ELOOP ? textEnllac() : textNoDirectori());
+
+    // The tables are opened through the handle as well.
+    const QString perHandle = QStringLiteral("/proc/self/fd/%1").arg(d->dir.fd);
+    if (!QFileInfo(perHandle).isDir())
+        return refusa(TextIdioma("No es pot accedir al directori " + dir + ": no s'esborra res.",
+                                 "No se puede acceder al directorio " + dir + ": no se borra nada."));
     taules_ = std::make_unique<Taules>();
-    if (!info.exists()) return true; // nothing on disk to delete
-    if (!info.isDir())
-        return refusa(TextIdioma(dir + " no és un directori: no s'esborra res.",
-                                 dir + " no es un directorio: no se borra nada."));
-    directori_ = dir;
-    const QStringList arxius = QDir(dir).entryList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QString& nom : arxius) {
+    for (const QString& nom : arxiusPlans(d->dir.fd)) {
         if (QFileInfo(nom).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) != 0) continue;
         try {
             auto t = std::make_unique<dbf::Table>();
-            t->open(s(dir), s(nom), dbf::OpenMode::Exclusive);
+            t->open(s(perHandle), s(nom), dbf::OpenMode::Exclusive);
             taules_->obertes.push_back(std::move(t));
         } catch (const std::exception& e) {
             return refusa(TextIdioma("No es pot esborrar l'empresa: la taula " + nom +
@@ -398,27 +483,34 @@ bool ReservaEmpresa::Reserva(const QString& codiDonat, QString* motiu) {
                                          QString::fromUtf8(e.what()) + "). No se ha borrado nada."));
         }
     }
+    directori_ = std::move(d);
     return true;
 }
 
 void ReservaEmpresa::EsborraArxius() {
-    if (!directori_.isEmpty()) {
-        const QDir dir(directori_);
+    if (directori_) {
         // Plain files only: hidden and special files, links and subdirectories stay.
-        for (const QString& nom : dir.entryList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot))
-            QFile::remove(dir.filePath(nom));
+        for (const QString& nom : arxiusPlans(directori_->dir.fd))
+            ::unlinkat(directori_->dir.fd, QFile::encodeName(nom).constData(), 0);
     }
     taules_.reset();
 }
 
 void ReservaEmpresa::EsborraDirectori() {
-    if (directori_.isEmpty()) return;
-    const QString dir = directori_;
-    directori_.clear();
-    if (!QDir().rmdir(dir))
+    if (!directori_) return;
+    const std::unique_ptr<Directori> d = std::move(directori_);
+    auto falla = [&] {
         throw ui::Exception(
             TextIdioma("No s'ha pogut esborrar el directori ", "No se ha podido borrar el directorio ") +
-            dir);
+            d->cami);
+    };
+    // Only the directory that was held: an entry swapped for another meanwhile stays.
+    struct stat held, ara;
+    if (::fstat(d->dir.fd, &held) != 0 ||
+        ::fstatat(d->pare.fd, d->nom.constData(), &ara, AT_SYMLINK_NOFOLLOW) != 0 ||
+        held.st_dev != ara.st_dev || held.st_ino != ara.st_ino)
+        falla();
+    if (::unlinkat(d->pare.fd, d->nom.constData(), AT_REMOVEDIR) != 0) falla();
 }
 
 // ---- Menu commands

@@ -3,6 +3,8 @@
 // the article files of another company.
 #pragma once
 
+#include "dbf/table.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,9 +24,16 @@ const QStringList& ArxiusArticles();
 // A company code becomes a directory name: only 1 to 3 ASCII letters or digits are taken.
 bool CodiEmpresaValid(const QString& codi);
 QString TextCodiNoValid(const QString& codi);
+// Company codes name directories, which are found without regard to case: "ab" and "AB" are one
+// code wherever codes are compared (blanks at the end do not count either).
+bool MateixCodi(const QString& a, const QString& b);
 // The directory of a company: the program directory + the code (found without regard to case).
 // Throws ui::Exception with TextCodiNoValid for a code that is not a valid directory name.
 QString DirectoriEmpresa(const QString& codi);
+
+// Moves the cursor on "EMPRE.DBF" to the first row, in its order, whose code is `codi` without regard
+// to case, passing over the row whose code is written exactly `excepte` (when that is not null).
+bool LocalitzaCodi(dbf::Table& empre, const QString& codi, const QString& excepte = QString());
 
 // Opens a company: its row's settings go into the globals and the shared tables of TFArx are closed
 // so that they open on its directories. Not found: a message, EmpresaActual empty, nothing else
@@ -91,7 +100,8 @@ private:
 };
 
 // Holds every table of a company directory exclusively, so that no station uses them while the
-// company is deleted, and deletes the plain files of that directory.
+// company is deleted, and deletes the plain files of that directory. The directory is held by a
+// handle opened without following links; everything after the check goes through it.
 class ReservaEmpresa {
 public:
     ReservaEmpresa();
@@ -112,8 +122,9 @@ public:
 
 private:
     struct Taules;
+    struct Directori;
     std::unique_ptr<Taules> taules_;
-    QString directori_;
+    std::unique_ptr<Directori> directori_;
 };
 
 // The menu commands of the companies and users windows.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 
 namespace core {
 
@@ -28,10 +29,13 @@ private:
     QString s_;
 };
 
+// Paths are never cut: a deep installation directory must still be found.
+using TextCami = ShortText<std::numeric_limits<int>::max()>;
+
 struct Globals {
-    ShortText<255> DirPrograma;   // ends with the separator
-    ShortText<255> DirDbgen;      // DirPrograma + "DBGEN", no trailing separator
-    ShortText<255> NomArxiuIni;
+    TextCami DirPrograma; // ends with the separator
+    TextCami DirDbgen;    // DirPrograma + "DBGEN", no trailing separator
+    TextCami NomArxiuIni;
     ShortText<4> VersioPrograma;
     ShortText<10> VersioArxius;
     ShortText<1> Idioma;
@@ -49,10 +53,10 @@ struct Globals {
     ShortText<50> NomFiscalEmpresa;
     ShortText<10> NifEmpresa;
     ShortText<40> PoblacioEmpresa;
-    ShortText<255> DirEmpresa;
-    ShortText<255> DirClients;
+    TextCami DirEmpresa;
+    TextCami DirClients;
     ShortText<3> EmpresaClients;
-    ShortText<255> DirArticles;
+    TextCami DirArticles;
     ShortText<3> EmpresaArticles;
     bool ArticlesCompostos = false;
     std::uint8_t DecimalsEmpresa = 0;

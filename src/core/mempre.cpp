@@ -144,7 +144,7 @@ void TFrmMEmpre::bbn_ModificarClick() {
         return;
     }
     if (TG.IsEmpty()) return;
-    if (CodiSeleccionat() == G().EmpresaActual.str()) {
+    if (MateixCodi(CodiSeleccionat(), G().EmpresaActual)) {
         MissatgeError(
             TextIdioma("No es pot modificar l'empresa actual.", "No se puede modificar la empresa actual."));
         return;
@@ -204,10 +204,25 @@ void TFrmMEmpre::dgr_Taula_a_MantenirKeyDown(ui::Word& key, ui::TShiftState shif
 
 void TFrmMEmpre::TGBeforeDelete() {
     const QString codi = CodiSeleccionat();
-    if (!codi.isEmpty() && codi == G().EmpresaActual.str()) {
+    if (!codi.isEmpty() && MateixCodi(codi, G().EmpresaActual)) {
         MissatgeError(
             TextIdioma("No es pot esborrar l'empresa actual.", "No se puede borrar la empresa actual."));
         ui::Abort();
+    }
+    // Another row whose code differs only in case names the same directory: its files are not this
+    // row's to delete.
+    {
+        dbf::Table empre;
+        empre.open(s(G().DirDbgen), kTaulaEmpreses);
+        if (LocalitzaCodi(empre, codi, codi)) {
+            const QString altra = TreuEspais(q(empre.asString("CODIE")));
+            MissatgeError(
+                TextIdioma("No es pot esborrar l'empresa " + codi + ": l'empresa " + altra +
+                               " té el mateix codi i els mateixos arxius. No s'ha esborrat res.",
+                           "No se puede borrar la empresa " + codi + ": la empresa " + altra +
+                               " tiene el mismo código y los mismos archivos. No se ha borrado nada."));
+            ui::Abort();
+        }
     }
     // Every company counts here, whatever the list's range hides.
     if (!EmpresesCompartides("C", codi).isEmpty()) {

@@ -107,10 +107,8 @@ void TPasswordDlg::OKBtnClick() {
     users.setValue("CACTIU", "S");
     // A plain password of older data is replaced by its hash at its first login, when the column
     // can hold it: a table still at the old width keeps the plain value rather than refuse the login.
-    if (!EsHashContrasenya(guardada)) {
-        const std::string hash = s(HashContrasenya(EdPass->Text()));
-        if (users.fields()[size_t(users.fieldNo("CPASS"))].width >= int(hash.size())) users.setValue("CPASS", hash);
-    }
+    if (!EsHashContrasenya(guardada) && CapHashContrasenya(users))
+        users.setValue("CPASS", s(HashContrasenya(EdPass->Text())));
     users.post();
     setModalResult(ui::mrOk);
 }
@@ -125,6 +123,10 @@ void TPasswordDlg::canvia(dbf::Table& users) {
         MissatgeError(TextIdioma("Contrasenya Nova i verificació no coincideixen",
                                  "Contraseña nueva y verificación no coinciden"));
         EdNouPas->setFocus();
+        return;
+    }
+    if (!CapHashContrasenya(users)) {
+        MissatgeError(TextTaulaUsuarisAntiga());
         return;
     }
     users.edit();

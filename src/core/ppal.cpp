@@ -183,7 +183,8 @@ void TFrmPpal::construeixMenu() {
 
 void TFrmPpal::FormCreate() {
     AppException1.setErrorLog(Cami(G().DirPrograma, "errorlog.txt"));
-    AppException1.setUserName(G().UsuariActual);
+    // Until someone logs in, nobody is named: the start value of the user is not a person at work.
+    AppException1.setUserName(G().UsuariEntrat ? G().UsuariActual.str() : QString());
     ui::SetApplicationExceptionHandler([this](const std::exception& e) { AppException1.GestionaExcepcio(e); });
     report::ReportPrinter::instance().onPreview = [](report::ReportPrinter&) { Visualitza(); };
     const QString patro = Cami(G().DirPrograma, "Patroci.bmp");

@@ -3,6 +3,7 @@
 #include "core/arxius.h"
 #include "core/camins.h"
 #include "core/configuracio.h"
+#include "core/contrasenya.h"
 #include "core/dialegs.h"
 #include "core/globals.h"
 #include "core/ordres.h"
@@ -108,6 +109,13 @@ int executa(const QStringList& arguments) {
         return 0;
     }
 
+    // An older users table is widened for hashed passwords as soon as no other station holds it.
+    ui::Protect([] {
+        try {
+            ActualitzaTaulaUsuaris(G().DirDbgen);
+        } catch (const dbf::LockError&) {
+        }
+    });
     FArx()->TableConcep.close();
     if (!G().EmpresaInicial.isEmpty()) ui::Protect([] { ExecutaOrdre("ObreEmpresaInicial"); });
     Sona("Hiper.wav");

@@ -2,6 +2,10 @@
 
 #include "statement.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -52,19 +56,49 @@ bool isConversionError(const std::exception& e) {
     return dynamic_cast<const dbf::Error*>(&e) || dynamic_cast<const std::logic_error*>(&e);
 }
 
+// A name of its own for a problem table: the base name with a random number before its extension,
+// claimed by creating the file exclusively, so that two moves (two stations) never share one.
+std::string claimUniqueName(const std::string& dir, const std::string& base) {
+    const size_t dot = base.rfind('.');
+    const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string(".dbf") : base.substr(dot);
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = stem + std::to_string(rd() % 1000000);
+        if (!findNoCase(dir, name + ext).empty()) continue;
+        const fs::path path = (dir.empty() ? fs::path(".") : fs::path(dir)) / (name + ext);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name + ext;
+        }
+        if (errno != EEXIST) break;
+    }
+    throw Error("Batch move: cannot make a problem table in " + dir);
+}
+
 // The rows that did not convert, in a table with the source's fields.
 class ProblemTable {
 public:
     ProblemTable(std::string dir, std::string file, const std::vector<dbf::FieldDef>& fields)
-        : dir_(std::move(dir)), file_(std::move(file)), fields_(fields) {}
+        : dir_(std::move(dir)), base_(std::move(file)), fields_(fields) {}
+
+    // The file made, once a row went to it.
+    const std::string& file() const { return file_; }
 
     void add(const dbf::Dataset& source) {
-        if (file_.empty() || broken_) return;
+        if (base_.empty() || broken_) return;
         try {
             if (!table_) {
-                // Each move starts its own problem table.
-                removeTableFiles(dir_, file_);
-                dbf::Table::createTable(dir_, file_, fields_);
+                // Each move starts a problem table of its own.
+                file_ = claimUniqueName(dir_, base_);
+                try {
+                    dbf::Table::createTable(dir_, file_, fields_);
+                } catch (...) {
+                    removeTableFiles(dir_, file_);
+                    file_.clear();
+                    throw;
+                }
                 table_ = std::make_unique<dbf::Table>();
                 table_->open(dir_, file_, dbf::OpenMode::Shared);
             }
@@ -86,7 +120,7 @@ public:
     }
 
 private:
-    std::string dir_, file_;
+    std::string dir_, base_, file_;
     std::vector<dbf::FieldDef> fields_;
     std::unique_ptr<dbf::Table> table_;
     bool broken_ = false;
@@ -134,6 +168,7 @@ std::vector<BatchMove::Pair> BatchMove::resolve(const std::vector<dbf::FieldDef>
 
 void BatchMove::execute() {
     moved_ = problems_ = 0;
+    problemFile_.clear();
     if (!source_.isOpen()) throw Error("Batch move: the source " + source_.name() + " is not open");
     if (mode_ == BatchMode::Append)
         executeAppend();
@@ -167,6 +202,7 @@ void BatchMove::executeAppend() {
             if (!isConversionError(e)) throw;
             ++problems_;
             problems.add(source_);
+            problemFile_ = problems.file();
         }
     }
 }

@@ -3,7 +3,9 @@
 //
 // Append maps fields by name (or by the mappings given); a row that does not convert into the
 // destination (a text in a number field, a number too wide for its field) is not appended: it
-// goes to the problem table "problem.dbf" in the destination's directory, and is counted.
+// goes to a problem table in the destination's directory, and is counted. Each move makes a problem
+// table of its own, named after "problem.dbf" with a random number ("problem40213.dbf"), so that
+// two stations moving into one directory never write into, or delete, each other's.
 // Copy creates the destination with the source's fields and writes every row; an existing
 // destination is replaced only once the new table is complete.
 #pragma once
@@ -35,9 +37,12 @@ public:
     void addMapping(std::string mapping) { mappings_.push_back(std::move(mapping)); }
     const std::vector<std::string>& mappings() const { return mappings_; }
 
-    // The problem table's file name; empty keeps no problem rows (they are still counted).
+    // The name the problem table is made after; empty keeps no problem rows (they are still counted).
     void setProblemTableName(std::string file) { problemTable_ = std::move(file); }
     const std::string& problemTableName() const { return problemTable_; }
+    // The problem table the last execute() made in the destination's directory; empty when it made
+    // none.
+    const std::string& problemTableFile() const { return problemFile_; }
 
     // Moves the rows from the source's first row on. Throws sql::Error before anything is
     // written when no field maps, or a mapping names a missing field; a lock refused or a
@@ -62,6 +67,7 @@ private:
     BatchMode mode_;
     std::vector<std::string> mappings_;
     std::string problemTable_ = "problem.dbf";
+    std::string problemFile_;
     long moved_ = 0, problems_ = 0;
 };
 

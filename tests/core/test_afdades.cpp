@@ -166,12 +166,16 @@ TEST_F(CopyDialog, CopiesEveryKindOfDataAndReportsTheRowThatDoesNotConvert) {
     crea(nova);
     ui::ScopedMessageResponder respostes;
     EXPECT_EQ(copia("NEW", nova, {"SRC", true, true, true, true, true}), ui::mrOk);
+    const QStringList problemes = QDir(prog_ + "/NEW").entryList({"problem*.dbf"}, QDir::Files);
+    ASSERT_EQ(problemes.size(), 1);
     EXPECT_EQ(textos(respostes),
-              QStringList({prog_ + "/NEW.Appendfrom. Problemes de conversió: 1", "Dades copiades."}));
+              QStringList({prog_ + "/NEW.Appendfrom. Problemes de conversió: 1\nFiles rebutjades a: " +
+                               prog_ + "/NEW/" + problemes[0],
+                           "Dades copiades."}));
 
     EXPECT_EQ(files("NEW", "CLIENTS.DBF", {"NCODICL", "CNOM"}), QStringList({"1|SOLER", "2|PUIG"}));
     EXPECT_EQ(files("NEW", "GRCLI.DBF", {"CODIG", "NOMGRUP"}), QStringList({"7|MAJORISTES"}));
-    EXPECT_EQ(files("NEW", "problem.dbf", {"CODIG", "NOMGRUP"}), QStringList({"X7|ERRONI"}));
+    EXPECT_EQ(files("NEW", s(problemes[0]).c_str(), {"CODIG", "NOMGRUP"}), QStringList({"X7|ERRONI"}));
     EXPECT_EQ(files("NEW", "VDORS.DBF", {"NCODIVEN", "CNOMVEN"}), QStringList({"3|MARTA"}));
     EXPECT_EQ(files("NEW", "ARTIC.DBF", {"CCODIART"}), QStringList({"A1", "A2"}));
     // One stock row per article; the stock copied as a warehouse entry for what is not zero.

@@ -10,13 +10,18 @@
 #include "ui/exceptions.h"
 #include "ui/messages.h"
 
+#include "core/camins.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace core;
 using fixture::Afegeix;
@@ -81,10 +86,28 @@ TEST(ErrorLog, RecordsAreAppendedAndSilentAbortsSkipped) {
     EXPECT_FALSE(twice.mid(once.size()).contains("Usuari:"));
     EXPECT_TRUE(twice.endsWith("second\r\n\r\n"));
 
+    // A link in the log's place is never followed: it is replaced by a new log, and the box says so.
+    QTemporaryDir altre;
+    const QString victima = altre.filePath("altre.txt");
+    {
+        QFile f(victima);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("intact");
+    }
+    const QString enllac = dir.filePath("enllac.txt");
+    ASSERT_TRUE(QFile::link(victima, enllac));
+    log.setErrorLog(enllac);
+    ui::HandleException(std::runtime_error("linked"));
+    EXPECT_EQ(readAll(victima), "intact");
+    EXPECT_FALSE(QFileInfo(enllac).isSymLink());
+    EXPECT_TRUE(readAll(enllac).contains("linked"));
+    EXPECT_TRUE(answers.last().text.contains(enllac)) << answers.last().text.toStdString();
+    const int abans = int(answers.requests().size());
+
     // A log that cannot be written still shows the message.
     log.setErrorLog(dir.filePath("no/such/dir/errorlog.txt"));
     ui::HandleException(std::runtime_error("third"));
-    EXPECT_EQ(answers.requests().size(), 3u);
+    EXPECT_EQ(int(answers.requests().size()), abans + 1);
     ui::SetApplicationExceptionHandler({});
 }
 
@@ -140,6 +163,133 @@ TEST_F(Installation, ReindexStopsOnATableInUseAndLeavesItsTags) {
     clients.open(company.toStdString(), "CLIENTS.DBF");
     EXPECT_EQ(clients.indexDefs().size(), before);
     EXPECT_TRUE(clients.checkIndexes());
+}
+
+namespace {
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+TEST_F(Installation, ReindexTakesOnlyBareFileNamesFromTheCatalogues) {
+    // A table outside every data directory, with a deleted row that a pack would drop.
+    const std::string fora = root.toStdString();
+    dbf::Table::createTable(fora, "V.DBF", {{"CNOM", dbf::FieldType::Character, 5, 0}});
+    Afegeix(fora, "V.DBF", {{"CNOM", "a"}});
+    {
+        dbf::Table v;
+        v.open(fora, "V.DBF");
+        v.first();
+        v.deleteRecord();
+    }
+    const QByteArray abans = bytesOf(root + "V.DBF");
+    for (const char* nom : {"../V.DBF", "..\\V.DBF", "", "SUB/X.DBF"})
+        Afegeix(dbgen(), "ZUMPlizp.DBF", {{"NOMDB", nom}, {"UNOM", "Fora"}});
+    Afegeix(dbgen(), "ZOLTlizp.DBF", {{"NOMDB", "../V.DBF"}, {"NOMTAG", "CNOM"}, {"CLAU", "CNOM"}});
+
+    ui::ScopedMessageResponder answers;
+    ExecutaOrdre("REIN");
+    ASSERT_GE(answers.requests().size(), 2u);
+    EXPECT_EQ(answers.last().text, "S'han optimitzat les taules i\n creat els Indexs de l'aplicació.");
+    const QString avis = answers.requests()[answers.requests().size() - 2].text;
+    for (const char* nom : {"\"../V.DBF\"", "\"..\\V.DBF\"", "\"\"", "\"SUB/X.DBF\""})
+        EXPECT_TRUE(avis.contains(nom)) << nom << " in " << avis.toStdString();
+    EXPECT_TRUE(avis.contains("ZOLTlizp.DBF: \"../V.DBF\"", Qt::CaseInsensitive)) << avis.toStdString();
+    EXPECT_EQ(bytesOf(root + "V.DBF"), abans);
+    EXPECT_FALSE(QFile::exists(root + "V.mdx"));
+    // The real tables were still done.
+    dbf::Table fres;
+    fres.open(company.toStdString(), "FRES.DBF");
+    EXPECT_EQ(fres.indexDefs().size(), install::GetTable("FRES.DBF").tags.size());
+}
+
+TEST_F(Installation, ReindexRepairsADamagedIndex) {
+    struct Cas {
+        const char* nom;
+        std::function<void(QFile&)> fet;
+    };
+    const std::vector<Cas> casos = {
+        {"cut short", [](QFile& f) { f.resize(100); }},
+        {"tag block overwritten",
+         [](QFile& f) {
+             f.seek(512);
+             f.write(QByteArray(1024, '\xff'));
+         }},
+        {"emptied", [](QFile& f) { f.resize(0); }},
+    };
+    for (const Cas& c : casos) {
+        SCOPED_TRACE(c.nom);
+        Afegeix(company.toStdString(), "FRES.DBF", {{"NNUMFRA", 3.0}});
+        {
+            QFile mdx(Cami(company, "FRES.mdx"));
+            ASSERT_TRUE(mdx.open(QIODevice::ReadWrite));
+            c.fet(mdx);
+        }
+        ui::ScopedMessageResponder answers;
+        ExecutaOrdre("REIN");
+        EXPECT_EQ(answers.last().text, "S'han optimitzat les taules i\n creat els Indexs de l'aplicació.");
+        dbf::Table fres;
+        fres.open(company.toStdString(), "FRES.DBF");
+        EXPECT_EQ(fres.indexDefs().size(), install::GetTable("FRES.DBF").tags.size());
+        EXPECT_TRUE(fres.checkIndexes());
+        EXPECT_GT(fres.recordCount(), 0);
+    }
+}
+
+TEST_F(Installation, AKeyTheEngineRefusesLeavesTheOldIndexWhole) {
+    Afegeix(company.toStdString(), "FRES.DBF", {{"NNUMFRA", 4.0}});
+    const QString mdx = Cami(company, "FRES.mdx");
+    const QByteArray abans = bytesOf(mdx);
+    const QByteArray taula = bytesOf(Cami(company, "FRES.DBF"));
+    Afegeix(dbgen(), "ZOLTlizp.DBF",
+            {{"NOMDB", "FRES.DBF"}, {"NOMTAG", "ZZDOLENT"}, {"CLAU", "NOEXISTEIX(CNOMCLI)"}});
+    ui::ScopedMessageResponder answers;
+    try {
+        ExecutaOrdre("REIN");
+        ADD_FAILURE() << "the run went on";
+    } catch (const dbf::Error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("FRES.DBF")) << e.what();
+    }
+    EXPECT_EQ(bytesOf(mdx), abans);
+    EXPECT_EQ(bytesOf(Cami(company, "FRES.DBF")), taula);
+    EXPECT_TRUE(QDir(company)
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .filter(".obra-")
+                    .isEmpty());
+    dbf::Table fres;
+    fres.open(company.toStdString(), "FRES.DBF");
+    EXPECT_EQ(fres.indexDefs().size(), install::GetTable("FRES.DBF").tags.size());
+    EXPECT_TRUE(fres.checkIndexes());
+}
+
+TEST_F(Installation, RelationRowsThatAreNoFileNameAreSkippedAndNamed) {
+    const std::string dir = company.toStdString();
+    dbf::Table::createTable(dir, "PARENT.DBF", {{"NCODI", dbf::FieldType::Numeric, 5, 0}});
+    Afegeix(dir, "PARENT.DBF", {{"NCODI", 7.0}});
+    // A child "outside" that does hold the key: it must not be reached.
+    const std::string altre = (root + "X").toStdString();
+    QDir().mkpath(root + "X");
+    dbf::Table::createTable(altre, "C.DBF", {{"NCODI", dbf::FieldType::Numeric, 5, 0}});
+    {
+        dbf::Table child;
+        child.open(altre, "C.DBF", dbf::OpenMode::Exclusive);
+        child.addIndex({"NCODI", "NCODI", false, false});
+    }
+    Afegeix(altre, "C.DBF", {{"NCODI", 7.0}});
+    Afegeix(dbgen(), "ZERKlizp.dbf",
+            {{"NOMDB", "../X/C.DBF"},
+             {"NOMCAMP", "NCODI"},
+             {"KALIEDBF", "PARENT.DBF"},
+             {"TAGCAMP", "NCODI"},
+             {"TIPIR", 1.0}});
+    dbf::Table parent;
+    parent.open(dir, "PARENT.DBF");
+    parent.first();
+    ui::ScopedMessageResponder answers;
+    EXPECT_TRUE(ComprovaRelacions(parent));
+    ASSERT_EQ(answers.requests().size(), 1u);
+    EXPECT_TRUE(answers.last().text.contains("\"../X/C.DBF\"")) << answers.last().text.toStdString();
 }
 
 TEST_F(Installation, RelationCheckRefusesOnlyKindOne) {
@@ -206,6 +356,54 @@ TEST(Preferences, ValuesTakenBackOnlyWhenAllConvert) {
     EXPECT_EQ(G().Idioma, "E");
     EXPECT_FLOAT_EQ(G().PercentIRPF, 12.5f);
     EXPECT_TRUE(G().SonsActius);
+}
+
+TEST(Preferences, ANumberOutsideItsRangeIsRefusedBeforeAnythingIsTaken) {
+    struct Cas {
+        const char *irpf, *iva, *euro;
+        const char* camp; // the box the message names
+    };
+    const std::vector<Cas> casos = {
+        {"1e39", "1", "1", "IRPF en vigor"}, // no single-precision value: "inf" at exit
+        {"-0,5", "1", "1", "IRPF en vigor"},
+        {"100,5", "1", "1", "IRPF en vigor"},
+        {"15", "40000", "1", "Tipus d'IVA / RE Soportat per defecte"}, // would wrap in 16 bits
+        {"15", "100", "1", "Tipus d'IVA / RE Soportat per defecte"},
+        {"15", "-1", "1", "Tipus d'IVA / RE Soportat per defecte"},
+        {"15", "1", "0", "Euro"},
+        {"15", "1", "-166", "Euro"},
+        {"15", "1", "1e999", "Euro"},
+    };
+    for (const Cas& c : casos) {
+        SCOPED_TRACE(std::string(c.irpf) + " " + c.iva + " " + c.euro);
+        ValorsInicials();
+        G().Idioma = "C";
+        TFrmCFG cfg;
+        cfg.FormShow();
+        cfg.ChkSons->setChecked(true);
+        cfg.EdIRPF->setText(c.irpf);
+        cfg.EdTIVA->setText(c.iva);
+        cfg.EdEuro->setText(c.euro);
+        ui::ScopedMessageResponder answers;
+        EXPECT_FALSE(ui::Protect([&] { cfg.BtnAceptarClick(); }));
+        ASSERT_EQ(answers.requests().size(), 1u);
+        EXPECT_TRUE(answers.last().text.contains(c.camp)) << answers.last().text.toStdString();
+        EXPECT_FLOAT_EQ(G().PercentIRPF, 20);
+        EXPECT_EQ(G().IvaCompresDefecte, 1);
+        EXPECT_DOUBLE_EQ(G().CanviEuro, 166.386);
+        EXPECT_FALSE(G().SonsActius);
+        EXPECT_EQ(cfg.ModalResult(), ui::mrNone);
+    }
+    ValorsInicials();
+    TFrmCFG cfg;
+    cfg.FormShow();
+    cfg.EdIRPF->setText("100");
+    cfg.EdTIVA->setText("99");
+    cfg.EdEuro->setText("0,5");
+    cfg.BtnAceptarClick();
+    EXPECT_FLOAT_EQ(G().PercentIRPF, 100);
+    EXPECT_EQ(G().IvaCompresDefecte, 99);
+    EXPECT_DOUBLE_EQ(G().CanviEuro, 0.5);
 }
 
 TEST(Preferences, OnlyLevelZeroChangesThePasswordSetting) {

@@ -3,11 +3,17 @@
 #include "ui/exceptions.h"
 #include "ui/inifile.h"
 
+#include "ui/messages.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace core;
 
@@ -127,4 +133,79 @@ TEST_F(Settings, AValueThatDoesNotConvertChangesNothing) {
     EXPECT_THROW(LlegeixConfiguracio(), ui::EConvertError);
     EXPECT_EQ(G().Idioma, "E");  // the start value, not the file's
     EXPECT_FLOAT_EQ(G().PercentIRPF, 20);
+}
+
+TEST_F(Settings, ANumberOutsideItsRangeStopsTheStartNamingFileSectionAndKey) {
+    struct Cas {
+        QByteArray text;
+        const char *seccio, *clau;
+    };
+    const std::vector<Cas> casos = {
+        {"[IRPF]\r\nActual=abc\r\n", "IRPF", "Actual"},
+        {"[IRPF]\r\nActual=1e39\r\n", "IRPF", "Actual"}, // no single-precision value: "inf" at exit
+        {"[IRPF]\r\nActual=-3\r\n", "IRPF", "Actual"},
+        {"[IVASOPDEF]\r\nActual=40000\r\n", "IVASOPDEF", "Actual"}, // would wrap in 16 bits
+        {"[IVASOPDEF]\r\nActual=100\r\n", "IVASOPDEF", "Actual"},
+        {"[EURO]\r\nValor=0\r\n", "EURO", "Valor"},
+        {"[EURO]\r\nValor=1e999\r\n", "EURO", "Valor"},
+    };
+    for (const Cas& c : casos) {
+        SCOPED_TRACE(c.text.toStdString());
+        ValorsInicials();
+        G().DirPrograma = dir.path() + "/";
+        write(c.text);
+        try {
+            LlegeixConfiguracio();
+            ADD_FAILURE() << "read without complaint";
+        } catch (const ui::EConvertError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.contains(CamiConfiguracio())) << e.what();
+            EXPECT_TRUE(text.contains(QString("[") + c.seccio + "]")) << e.what();
+            EXPECT_TRUE(text.contains(c.clau)) << e.what();
+        }
+        EXPECT_FLOAT_EQ(G().PercentIRPF, 20);
+        EXPECT_EQ(G().IvaCompresDefecte, 1);
+    }
+    // The edges of each range are taken.
+    write("[IRPF]\r\nActual=100\r\n[IVASOPDEF]\r\nActual=99\r\n[EURO]\r\nValor=0,001\r\n");
+    LlegeixConfiguracio();
+    EXPECT_FLOAT_EQ(G().PercentIRPF, 100);
+    EXPECT_EQ(G().IvaCompresDefecte, 99);
+    EXPECT_DOUBLE_EQ(G().CanviEuro, 0.001);
+}
+
+TEST_F(Settings, TheSettingsAreNeverWrittenThroughALink) {
+    QTemporaryDir altre;
+    const QString victima = altre.filePath("altre.ini");
+    {
+        QFile f(victima);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Altre]\r\nClau=intacta\r\n");
+    }
+    ASSERT_TRUE(QFile::link(victima, CamiConfiguracio()));
+    ui::ScopedMessageResponder respostes;
+    GravaConfiguracio();
+    EXPECT_EQ(ui::IniFile(victima).ReadString("Altre", "Clau"), "intacta");
+    EXPECT_FALSE(ui::IniFile(victima).SectionExists("IRPF"));
+    EXPECT_FALSE(QFileInfo(CamiConfiguracio()).isSymLink());
+    EXPECT_EQ(read("Versio", "Exe"), "2.05");
+    ASSERT_EQ(respostes.requests().size(), 1u);
+    EXPECT_TRUE(respostes.last().text.contains(CamiConfiguracio()));
+}
+
+TEST_F(Settings, ALongProgramDirectoryIsNeverCut) {
+    QString llarg = dir.path();
+    while (llarg.size() < 253)
+        llarg += "/" + QString(std::min<qsizetype>(60, 253 - llarg.size() - 1), 'd');
+    llarg = llarg.left(253);
+    ASSERT_TRUE(QDir().mkpath(llarg));
+    G().DirPrograma = llarg + "/";
+    EXPECT_EQ(G().DirPrograma.str().size(), 254);
+    write("[IRPF]\r\nActual=7,5\r\n");
+    LlegeixConfiguracio();
+    EXPECT_FLOAT_EQ(G().PercentIRPF, 7.5f);
+    GravaConfiguracio();
+    EXPECT_TRUE(QFile::exists(llarg + "/KORVELD.ini"));
+    G().DirDbgen = G().DirPrograma.str() + "DBGEN";
+    EXPECT_TRUE(G().DirDbgen.str().endsWith("/DBGEN"));
 }

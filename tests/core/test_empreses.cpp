@@ -12,6 +12,7 @@
 #include "core/taules.h"
 #include "install/setup.h"
 #include "ui/application.h"
+#include "ui/exceptions.h"
 #include "ui/format.h"
 #include "ui/messages.h"
 
@@ -389,13 +390,13 @@ TEST_F(Companies, DeletingIsRefusedForTheOpenCompanyAndForFilesOthersUse) {
         std::deque<int> respostes;
         QString missatge; // the last box ("" when only the questions show)
     };
-    auto comparteix = [](const char* camp) {
-        return [camp] {
+    auto comparteix = [](const char* camp, const char* codi = "DEL") {
+        return [camp, codi] {
             dbf::Table e;
             e.open(s(G().DirDbgen), "EMPRE.DBF", dbf::OpenMode::Shared, "CODIE");
             e.findKey({"ALT"});
             e.edit();
-            e.setValue(camp, "DEL");
+            e.setValue(camp, codi);
             e.post();
         };
     };
@@ -424,6 +425,15 @@ TEST_F(Companies, DeletingIsRefusedForTheOpenCompanyAndForFilesOthersUse) {
          comparteix("CARXART"),
          {ui::mrYes, ui::mrYes},
          "Hi ha altres empreses que utilitzen l'arxiu d'articles de la que es vol donar de baixa."},
+        // Codes name directories, found without regard to case.
+        {"the open company in another case",
+         [] { G().EmpresaActual = "del"; },
+         {ui::mrYes, ui::mrYes},
+         "No es pot esborrar l'empresa actual."},
+        {"its client files are used under the code in another case",
+         comparteix("CARXCLI", "del"),
+         {ui::mrYes, ui::mrYes},
+         "Hi ha altres empreses que utilitzen l'arxiu de clients de la que es vol donar de baixa."},
     };
     for (const Cas& c : casos) {
         SCOPED_TRACE(c.nom);
@@ -480,6 +490,64 @@ TEST_F(Companies, DeletingTouchesOnlyThePlainFilesOfTheCompanysOwnDirectory) {
     EXPECT_EQ(contingut(dir), QStringList({"enllac.txt:" + QString::number(QFileInfo(fora).size()), "sub/",
                                            "sub/dins.txt:" + QString::number(QFileInfo(fora).size())}));
     EXPECT_TRUE(QFileInfo::exists(fora));
+}
+
+TEST_F(Companies, ACodeInAnotherCaseIsTheSameCompany) {
+    crea({"AB", "Primera"});
+    const QString dir = prog_ + "/AB";
+    const QStringList abans = contingut(dir);
+    {
+        // A row of older data whose code differs only in case: it names AB's directory.
+        dbf::Table e;
+        e.open(s(G().DirDbgen), "EMPRE.DBF");
+        e.append();
+        e.setValue("CODIE", "ab");
+        e.setValue("EMPRE", "Segona");
+        e.post();
+    }
+    ui::ScopedMessageResponder respostes(ui::mrYes);
+    ambLlista("MantenimentEmpre", [&](TFrmMEmpre& l) {
+        ASSERT_TRUE(selecciona(l, "ab"));
+        l.bbn_Esborrar->Click();
+    });
+    const QStringList vistos = textos(respostes);
+    ASSERT_EQ(vistos.size(), 3);
+    EXPECT_EQ(vistos[2],
+              "No es pot esborrar l'empresa ab: l'empresa AB té el mateix codi i els mateixos arxius. "
+              "No s'ha esborrat res.");
+    EXPECT_EQ(contingut(dir), abans);
+    EXPECT_EQ(codis(), QStringList({"AB", "ab"}));
+
+    // Opening and sharing find the company whatever the case the code is typed in.
+    EXPECT_TRUE(MateixCodi("ab ", "AB"));
+    ObreEmpresa("Ab");
+    EXPECT_EQ(G().EmpresaActual, "AB");
+    EXPECT_EQ(G().NomEmpresa, "Primera");
+}
+
+TEST_F(Companies, DeletingWorksThroughTheDirectoryHeldNotItsPathAgain) {
+    crea({"DEL", "Esborrable"});
+    const QString dir = prog_ + "/DEL";
+    const QString victima = tmp_.path() + "/victima";
+    QDir().mkpath(victima);
+    {
+        QFile f(victima + "/valuosa.dbf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no s'ha de tocar");
+    }
+    ReservaEmpresa reserva;
+    QString motiu;
+    ASSERT_TRUE(reserva.Reserva("DEL", &motiu)) << motiu.toStdString();
+    // Once the checks are done, the directory is swapped for a link to somewhere else.
+    const QString apartat = tmp_.path() + "/apartat";
+    ASSERT_TRUE(QDir().rename(dir, apartat));
+    ASSERT_TRUE(QFile::link(victima, dir));
+    reserva.EsborraArxius();
+    EXPECT_TRUE(QFile::exists(victima + "/valuosa.dbf"));
+    EXPECT_TRUE(QDir(apartat).entryList(QDir::Files).isEmpty()); // the files of the directory held went
+    EXPECT_THROW(reserva.EsborraDirectori(), ui::Exception);
+    EXPECT_TRUE(QFileInfo(dir).isSymLink());
+    EXPECT_TRUE(QFileInfo(apartat).isDir());
 }
 
 TEST_F(Companies, DeletingIsRefusedWhileAnotherStationEditsTheRow) {

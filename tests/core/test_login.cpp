@@ -189,8 +189,8 @@ TEST_F(Login, APlainPasswordOfOlderDataLogsInAndIsReplacedByItsHash) {
     EXPECT_EQ(entra({{"VELL", "ANTIGA"}}), ui::mrOk);
 }
 
-TEST_F(Login, ATableWithTheOldNarrowPasswordColumnStillLogsIn) {
-    // Users table of older data: CPASS of 10 characters, too narrow for a hash.
+// Users table of older data: CPASS of 10 characters, too narrow for a hash.
+void creaTaulaEstreta() {
     const QString dbgen = G().DirDbgen;
     for (const char* f : {"ZAX.DLL", "ZAX.DLX"})
         QFile::remove(Cami(dbgen, f));
@@ -204,12 +204,63 @@ TEST_F(Login, ATableWithTheOldNarrowPasswordColumnStillLogsIn) {
                              {"DCANVI", dbf::FieldType::Date, 8, 0},
                              {"HCANVI", dbf::FieldType::Character, 8, 0},
                              {"CACTIU", dbf::FieldType::Character, 1, 0}});
+}
+
+TEST_F(Login, ATableWithTheOldNarrowPasswordColumnStillLogsIn) {
+    creaTaulaEstreta();
     afegeix({"VELL", "", 0, 2}, "ANTIGA");
     ui::ScopedMessageResponder respostes;
     EXPECT_EQ(entra({{"VELL", "ANTIGA"}}), ui::mrOk);
     EXPECT_TRUE(respostes.empty());
     EXPECT_EQ(camp("VELL", "CPASS"), "ANTIGA");
     EXPECT_EQ(camp("VELL", "CACTIU"), "S");
+}
+
+TEST_F(Login, TheNarrowPasswordColumnRefusesChangesUntilTheTableIsWidened) {
+    creaTaulaEstreta();
+    afegeix({"VELL", "", 0, 2}, "ANTIGA");
+    afegeix({"ALTRE", "", 9, 3}, "ALTRA");
+    G().UsuariActual = "VELL";
+    auto canvia = [] {
+        ui::ScopedMessageResponder respostes;
+        QuanObert<TPasswordDlg>([](TPasswordDlg& d) {
+            escriu(d.EdPass, "ANTIGA");
+            escriu(d.EdNouPas, "NOVA");
+            escriu(d.EdVerifi, "NOVA");
+            d.OKBtn->Click();
+            if (d.ModalResult() == ui::mrNone) d.CancelBtn->Click();
+        });
+        TPasswordDlg dlg;
+        dlg.Tag = 1;
+        dlg.ShowModal();
+        return respostes.empty() ? QString() : respostes.last().text;
+    };
+    // Refused with a message of its own, not the engine's "does not fit", and nothing changed.
+    EXPECT_EQ(canvia(), TextTaulaUsuarisAntiga());
+    EXPECT_EQ(camp("VELL", "CPASS"), "ANTIGA");
+
+    {
+        // Another station holding the table: nothing is touched.
+        dbf::Table altra;
+        altra.open(s(G().DirDbgen), "ZAX.DLL");
+        EXPECT_THROW(ActualitzaTaulaUsuaris(G().DirDbgen), dbf::LockError);
+    }
+    EXPECT_TRUE(ActualitzaTaulaUsuaris(G().DirDbgen));
+    EXPECT_FALSE(ActualitzaTaulaUsuaris(G().DirDbgen)); // once is enough
+    {
+        dbf::Table t;
+        t.open(s(G().DirDbgen), "ZAX.DLL");
+        EXPECT_GE(t.fields()[size_t(t.fieldIndex("CPASS"))].width, 127);
+        EXPECT_EQ(t.recordCount(), 2);
+        EXPECT_TRUE(QDir(G().DirDbgen)
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .filter(".obra-")
+                        .isEmpty());
+    }
+    EXPECT_EQ(camp("ALTRE", "CPASS"), "ALTRA");
+    EXPECT_EQ(camp("ALTRE", "NNIVELL"), "9");
+    EXPECT_EQ(canvia(), "Contrasenya Canviada.");
+    EXPECT_TRUE(VerificaContrasenya("NOVA", camp("VELL", "CPASS")));
 }
 
 TEST_F(Login, ChangingThePasswordStoresOnlyItsHash) {

@@ -40,6 +40,18 @@ TEST_F(MainWindow, NoCompanyLeavesOnlyTheAlwaysItems) {
     EXPECT_TRUE(w.Item("CanviarContrasenya1")->isEnabled());
 }
 
+TEST_F(MainWindow, ErrorsBeforeTheLoginNameNoUser) {
+    // The start value "ADM01" is nobody at work yet: a record then carries no user line.
+    {
+        TFrmPpal w;
+        EXPECT_EQ(w.AppException1.UserName(), "");
+    }
+    G().UsuariEntrat = true;
+    G().UsuariActual = "PERE";
+    TFrmPpal w;
+    EXPECT_EQ(w.AppException1.UserName(), "PERE");
+}
+
 TEST_F(MainWindow, SpanishCaptionAndMenu) {
     G().Idioma = "E";
     TFrmPpal w;

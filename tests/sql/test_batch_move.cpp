@@ -27,34 +27,65 @@ protected:
                   {{"CLIENTS.DBF", 1, 9}});
     }
 
+    // Appends the whole of NUMGEN.DBF into NUMERA.DBF.
+    struct Moved {
+        long moved, problems;
+        std::string problemFile;
+    };
+    Moved appendNumgen() {
+        sql::Query q(srcDir);
+        q.addSql("select * from \"NUMGEN.DBF\" ");
+        q.open();
+        dbf::Table numera;
+        numera.open(dst.path(), "NUMERA.DBF");
+        sql::BatchMove move(q, numera);
+        move.execute();
+        return {move.movedCount(), move.problemCount(), move.problemTableFile()};
+    }
+
     TempDir src, dst;
     std::string srcDir;
 };
 
 TEST_F(Moves, AppendTakesTheRowsThatConvertAndCountsTheOthers) {
-    sql::Query q(srcDir);
-    q.addSql("select * from \"NUMGEN.DBF\" ");
-    q.open();
+    const Moved move = appendNumgen();
+    EXPECT_EQ(move.moved, 3);
+    EXPECT_EQ(move.problems, 2);
+
     dbf::Table numera;
     numera.open(dst.path(), "NUMERA.DBF");
-
-    sql::BatchMove move(q, numera);
-    move.execute();
-    EXPECT_EQ(move.movedCount(), 3);
-    EXPECT_EQ(move.problemCount(), 2);
-
-    numera.refresh();
     EXPECT_EQ(column(numera, "CTAULA"),
               (std::vector<std::string>{"CLIENTS.DBF", "FRES.DBF", "TIVA.DBF", "ALBA.DBF"}));
     EXPECT_EQ(integers(numera, "NNUM"), (std::vector<long long>{1, 100, 7, 3}));
 
-    // The rejected rows, whole, in "problem.dbf" beside the destination.
-    ASSERT_TRUE(dbf::Table::exists(dst.path(), "problem.dbf"));
-    EXPECT_FALSE(dbf::Table::exists(srcDir, "problem.dbf"));
+    // The rejected rows, whole, in a problem table of this move beside the destination.
+    const std::string file = move.problemFile;
+    ASSERT_TRUE(file.starts_with("problem") && file.ends_with(".dbf")) << file;
+    EXPECT_NE(file, "problem.dbf");
+    ASSERT_TRUE(dbf::Table::exists(dst.path(), file));
+    EXPECT_FALSE(dbf::Table::exists(srcDir, file));
     dbf::Table problem;
-    problem.open(dst.path(), "problem.dbf");
+    problem.open(dst.path(), file);
     EXPECT_EQ(integers(problem, "NNUM"), (std::vector<long long>{1234567, 99999999}));
     EXPECT_EQ(column(problem, "NOTA"), (std::vector<std::string>{"b", "d"}));
+}
+
+TEST_F(Moves, EachMoveKeepsItsProblemRowsApart) {
+    // Another station's problem table under the plain name, and a move of our own before this one.
+    makeTable(dst.path(), "problem.dbf", {C("X", 3)}, {{"old"}});
+    const Moved first = appendNumgen(), second = appendNumgen();
+    EXPECT_EQ(first.problems, 2);
+    EXPECT_EQ(second.problems, 2);
+    const std::string primer = first.problemFile, segon = second.problemFile;
+    EXPECT_NE(primer, segon);
+    for (const std::string& f : {primer, segon}) {
+        dbf::Table problem;
+        problem.open(dst.path(), f);
+        EXPECT_EQ(problem.recordCount(), 2) << f;
+    }
+    dbf::Table old;
+    old.open(dst.path(), "problem.dbf");
+    EXPECT_EQ(column(old, "X"), (std::vector<std::string>{"old"}));
 }
 
 TEST_F(Moves, AmountsThatAreNotNumbersAreProblems) {
@@ -72,7 +103,7 @@ TEST_F(Moves, AmountsThatAreNotNumbersAreProblems) {
     numera.refresh();
     EXPECT_EQ(integers(numera, "NNUM"), (std::vector<long long>{1, 12, 7}));
     dbf::Table problem;
-    problem.open(dst.path(), "problem.dbf");
+    problem.open(dst.path(), move.problemTableFile());
     EXPECT_EQ(column(problem, "NNUM"), (std::vector<std::string>{"abc", "1,2,3"}));
 }
 
@@ -87,6 +118,7 @@ TEST_F(Moves, AppendWithAConditionAndPaddedText) {
     move.execute();
     EXPECT_EQ(move.movedCount(), 1);
     EXPECT_EQ(move.problemCount(), 0);
+    EXPECT_TRUE(move.problemTableFile().empty());
     EXPECT_FALSE(dbf::Table::exists(dst.path(), "problem.dbf"));
     numera.refresh();
     EXPECT_EQ(column(numera, "CTAULA"), (std::vector<std::string>{"CLIENTS.DBF", "TIVA.DBF"}));
