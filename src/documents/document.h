@@ -133,6 +133,13 @@ protected:
     virtual QString CampData() const { return QStringLiteral("DATFRA"); }
     // The price a line takes from its article.
     virtual void PosaPreuArticle(dbf::Table& artic);
+    // The article's field a line takes its VAT type from (a purchase takes the VAT it bears).
+    virtual std::string CampIVAArticle() const { return "NTIPIVA"; }
+    // Whether a line below the article's minimum stock is told (a purchase adds stock: never).
+    virtual bool AvisEstocMinim() const { return true; }
+    // Runs once a save has passed its checks, its totals and its number, right before anything is
+    // written (a voucher without article detail drops its lines here).
+    virtual void AbansDeDesar() {}
     // A stored number that can be saved (manual numbering).
     virtual bool CodiValid(const QString& text) const { return text > QLatin1String("0"); }
     // Text of a record that already has the typed number, for the duplicate message.
