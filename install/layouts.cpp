@@ -257,6 +257,16 @@ bool sameName(std::string_view a, std::string_view b) {
 
 } // namespace
 
+std::vector<std::pair<std::string, dbf::Value>> LayoutRowFields(const LayoutRow& r) {
+    return {
+        {"CNOMCTL", r.name},     {"CNOMBAND", r.band},      {"CCLASCTL", r.cls},     {"CTIPCAMP", r.rowKind},
+        {"LVISIBLE", r.visible}, {"NLEFT", r.left},         {"NTOP", r.top},         {"NWIDTH", r.width},
+        {"NHEIGHT", r.height},   {"CDESCRIC", r.descCa},    {"CDESCRIE", r.descEs},  {"CCAPTION", r.caption},
+        {"CFNAME", r.font},      {"NFSIZE", r.fontSize},    {"CALI", r.align},       {"LFBOLD", r.bold},
+        {"LFITAL", r.italic},    {"LFUNDER", r.underline},  {"LFSTRIK", r.strike},   {"CSHAPE", r.shape},
+        {"NPENW", r.penWidth},   {"LAUTOSIZE", r.autoSize}, {"LAUTOSTRE", r.stretch}};
+}
+
 const std::vector<LayoutKind>& LayoutKinds() {
     static const std::vector<LayoutKind> kinds = {
         {"FmtFres", "FmtFres.dbf", "Format"},

@@ -4,8 +4,11 @@
 // Spanish descriptions of bands and data fields.
 #pragma once
 
+#include "dbf/value.h"
+
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace install {
@@ -28,6 +31,9 @@ struct LayoutRow {
     int penWidth = 0;                       // NPENW
     bool autoSize = false, stretch = false; // LAUTOSIZE, LAUTOSTRE
 };
+
+// A row as the values of its table's fields, by field name.
+std::vector<std::pair<std::string, dbf::Value>> LayoutRowFields(const LayoutRow& r);
 
 // The layout kinds and the template file of each.
 struct LayoutKind {

@@ -147,14 +147,7 @@ std::vector<Row> numberingModel() {
 std::vector<Row> layoutRows(std::string_view kind) {
     std::vector<Row> rows;
     for (const auto& r : LayoutTemplateRows(kind))
-        rows.push_back({{"CNOMCTL", r.name},       {"CNOMBAND", r.band},    {"CCLASCTL", r.cls},
-                        {"CTIPCAMP", r.rowKind},   {"LVISIBLE", r.visible}, {"NLEFT", r.left},
-                        {"NTOP", r.top},           {"NWIDTH", r.width},     {"NHEIGHT", r.height},
-                        {"CDESCRIC", r.descCa},    {"CDESCRIE", r.descEs},  {"CCAPTION", r.caption},
-                        {"CFNAME", r.font},        {"NFSIZE", r.fontSize},  {"CALI", r.align},
-                        {"LFBOLD", r.bold},        {"LFITAL", r.italic},    {"LFUNDER", r.underline},
-                        {"LFSTRIK", r.strike},     {"CSHAPE", r.shape},     {"NPENW", r.penWidth},
-                        {"LAUTOSIZE", r.autoSize}, {"LAUTOSTRE", r.stretch}});
+        rows.push_back(LayoutRowFields(r));
     return rows;
 }
 

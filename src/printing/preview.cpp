@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/ordres.h"
+#include "printing/registre.h"
 #include "report/printer.h"
 
 #include <QResizeEvent>
@@ -102,6 +103,7 @@ void Registra() {
         form.setWindowState(Qt::WindowMaximized);
         form.ShowModal();
     });
+    RegistraImpressions();
 }
 
 }  // namespace printing
