@@ -1,5 +1,6 @@
 // dbfcheck: checks a dBase table: header, record count against the file size, the records' flags and
-// values, memo pointers and the production index tags.
+// values, memo pointers (each at a memo of its own, none in freed blocks) and the production index
+// tags. Opening the table finishes a pack that was stopped after its journal was written.
 //
 //   dbfcheck FILE
 //
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -219,6 +221,17 @@ int main(int argc, char** argv) {
             if (std::uint64_t(a.first) + a.blocks > b.first)
                 rep.fault("memo of record " + std::to_string(b.recno) + ", field " + b.field +
                           " overlaps that of record " + std::to_string(a.recno) + ", field " + a.field);
+        }
+        // A row pointing into blocks the memo file gives out again reads another row's text later.
+        for (const auto& [first, n] : memo.freeList()) {
+            auto after = std::lower_bound(spans.begin(), spans.end(), first,
+                                          [](const Span& a, std::uint32_t b) { return a.first < b; });
+            if (after != spans.begin() &&
+                std::uint64_t(std::prev(after)->first) + std::prev(after)->blocks > first)
+                --after;
+            for (; after != spans.end() && after->first < std::uint64_t(first) + n; ++after)
+                rep.fault("memo of record " + std::to_string(after->recno) + ", field " + after->field +
+                          " lies in blocks listed as free");
         }
         std::uint8_t mh[4];
         if (dbf::preadFull(memo.fd(), mh, 4, 0) == 4) {

@@ -170,6 +170,12 @@ double julianOf(const Date& d) {
     return d.isNull() ? 0.0 : double(d.toDays() + kJulianOfDayZero);
 }
 
+bool isBlankDateKey(const std::uint8_t* key) {
+    double d;
+    std::memcpy(&d, key, 8);
+    return d == 0.0 || d == kBlankDateKey;
+}
+
 void encodeNumericKey(std::string_view text, std::uint8_t* out) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\0'))
@@ -660,7 +666,7 @@ int KeyExpression::Program::build(const std::uint8_t* rec, const std::vector<boo
     case KeyType::Date: {
         bool det = true;
         const long d = evalD(root, c, det);
-        const double j = d > 0 ? double(d + kJulianOfDayZero) : 0.0;
+        const double j = d > 0 ? double(d + kJulianOfDayZero) : kBlankDateKey;
         std::memcpy(out, &j, 8);
         return det ? length : 0;
     }

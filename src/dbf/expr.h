@@ -31,6 +31,10 @@ inline constexpr int kMaxKeyLength = 100;
 
 // Julian day number of a date as dBase stores date keys (2000-01-01 is 2451545); 0 when empty.
 double julianOf(const Date& d);
+// The key of a blank date, as dBase files it (after every real date); 0.0 in older files of ours.
+inline constexpr double kBlankDateKey = 21474835648.0;
+// True for a date key of a blank date, in either form.
+bool isBlankDateKey(const std::uint8_t* key);
 
 // The 12-byte numeric key of a decimal text ("  -12.50", "1e3"); blanks read as zero.
 void encodeNumericKey(std::string_view text, std::uint8_t* out);

@@ -245,9 +245,11 @@ TreeInfo buildTree(const TagKeys& k, std::uint32_t firstPage, int pagesPerBlock,
 
 // --- sorted keys ---------------------------------------------------------------------------------
 
-void TagKeys::add(const std::uint8_t* key, std::uint32_t recno) {
+void TagKeys::add(const std::uint8_t* key, std::uint32_t recno, bool deletedRow) {
     keys.insert(keys.end(), key, key + tag.keyLength);
     recnos.push_back(recno);
+    if (deletedRow && deleted.empty()) deleted.assign(recnos.size() - 1, false);
+    if (!deleted.empty()) deleted.push_back(deletedRow);
 }
 
 void TagKeys::sort() {
@@ -266,7 +268,10 @@ void TagKeys::sort() {
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         const int c =
             std::memcmp(s.data() + size_t(a) * size_t(len), s.data() + size_t(b) * size_t(len), size_t(len));
-        return c != 0 ? c < 0 : recnos[a] < recnos[b];
+        if (c != 0) return c < 0;
+        // One entry of a key stays in a unique tag: a live row's before a deleted row's.
+        if (tag.unique && !deleted.empty() && deleted[a] != deleted[b]) return !deleted[a];
+        return recnos[a] < recnos[b];
     });
     std::vector<std::uint8_t> k2;
     std::vector<std::uint32_t> r2;
@@ -282,6 +287,7 @@ void TagKeys::sort() {
     }
     keys.swap(k2);
     recnos.swap(r2);
+    deleted.clear();
 }
 
 // --- the file ------------------------------------------------------------------------------------
@@ -328,8 +334,50 @@ MdxFile::~MdxFile() {
     close();
 }
 
-void MdxFile::write(const std::string& path, std::string_view dbfBase, const std::vector<TagKeys>& tags,
+namespace {
+
+std::vector<std::uint8_t> indexImage(std::string_view dbfBase, const std::vector<TagKeys>& tags,
+                                     const std::string& label);
+
+} // namespace
+
+void MdxFile::write(int fd, std::string_view dbfBase, const std::vector<TagKeys>& tags,
                     const std::string& label) {
+    const std::vector<std::uint8_t> image = indexImage(dbfBase, tags, label);
+    writeAll(fd, image.data(), image.size(), 0, label);
+    if (::fsync(fd) != 0) throw Error(sysError(label, "cannot write the index"));
+}
+
+void MdxFile::write(const std::string& path, std::string_view dbfBase, const std::vector<TagKeys>& tags,
+                    const std::string& label, int mode) {
+    const std::vector<std::uint8_t> image = indexImage(dbfBase, tags, label);
+    // A new file renamed over the old one: a failure leaves the old index whole.
+    const std::string tmp = path + ".new";
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode < 0 ? 0666 : 0600);
+    if (fd < 0) throw Error(sysError(label, "cannot create the index " + tmp));
+    try {
+        if (mode >= 0 && ::fchmod(fd, mode_t(mode & 07777)) != 0)
+            throw Error(sysError(label, "cannot set the mode of " + tmp));
+        writeAll(fd, image.data(), image.size(), 0, label);
+        if (::fsync(fd) != 0) throw Error(sysError(label, "cannot write the index"));
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const std::string msg = sysError(label, "cannot replace the index " + path);
+        ::unlink(tmp.c_str());
+        throw Error(msg);
+    }
+}
+
+namespace {
+
+std::vector<std::uint8_t> indexImage(std::string_view dbfBase, const std::vector<TagKeys>& tags,
+                                     const std::string& label) {
     if (tags.size() > size_t(kMaxTags)) throw Error(label + ": more than 47 index tags");
     const int ppb = kDefaultBlockBytes / kPageBytes;
     std::vector<std::uint8_t> image(kHeaderBytes, 0);
@@ -371,26 +419,10 @@ void MdxFile::write(const std::string& path, std::string_view dbfBase, const std
     for (size_t i = 0; i < tags.size(); ++i)
         std::memcpy(h + kTagTableOffset + i * kTagEntryLength + 16, threads[i].data(), 3);
 
-    // A new file renamed over the old one: a failure leaves the old index whole.
-    const std::string tmp = path + ".new";
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error(sysError(label, "cannot create the index " + tmp));
-    try {
-        writeAll(fd, image.data(), image.size(), 0, label);
-        if (::fsync(fd) != 0) throw Error(sysError(label, "cannot write the index"));
-    } catch (...) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const std::string msg = sysError(label, "cannot replace the index " + path);
-        ::unlink(tmp.c_str());
-        throw Error(msg);
-    }
+    return image;
 }
+
+} // namespace
 
 void MdxFile::open(const std::string& path, bool writable, const std::string& label) {
     close();
@@ -828,6 +860,9 @@ bool MdxFile::reposition(Position& p, bool& exact) {
         return true;
     }
     if (p.key.size() != size_t(t.keyLength)) p.key.resize(size_t(t.keyLength), ' ');
+    // The file changed: blocks may have been freed and used again, so the walk starts afresh here.
+    p.leaves.clear();
+    p.direction = 0;
     descendEntry(t, p.key.data(), p.recno, p.path);
     if (!forward(t, p.path)) {
         exact = false;
@@ -836,6 +871,24 @@ bool MdxFile::reposition(Position& p, bool& exact) {
     const std::uint8_t* e = itemAt(data(p.path.back().first), t, p.path.back().second);
     exact = rd32(e) == p.recno && cmpKey(t, e + 4, p.key.data(), t.keyLength) == 0;
     return true;
+}
+
+void MdxFile::startWalk(Position& p) {
+    p.leaves.clear();
+    p.direction = 0;
+    if (!p.path.empty()) p.leaves.insert(p.path.back().first);
+}
+
+void MdxFile::stepWalk(Position& p, int direction, std::uint32_t fromLeaf) {
+    if (p.direction != direction) {
+        p.leaves.clear();
+        p.direction = direction;
+        if (fromLeaf) p.leaves.insert(fromLeaf);
+    }
+    const std::uint32_t leaf = p.path.back().first;
+    if (leaf == fromLeaf) return;
+    if (!p.leaves.insert(leaf).second)
+        corrupt("block " + std::to_string(leaf) + " reached twice in a walk of tag " + tagAt(p.tag).name);
 }
 
 bool MdxFile::first(int tag, Position& p) {
@@ -847,6 +900,7 @@ bool MdxFile::first(int tag, Position& p) {
             return false;
         }
         fill(tag, t, p);
+        startWalk(p);
         return true;
     });
 }
@@ -860,6 +914,7 @@ bool MdxFile::last(int tag, Position& p) {
             return false;
         }
         fill(tag, t, p);
+        startWalk(p);
         return true;
     });
 }
@@ -872,6 +927,7 @@ bool MdxFile::next(Position& p) {
             p.version = 0;
             return false;
         }
+        const std::uint32_t from = p.path.back().first;
         if (exact) {
             ++p.path.back().second;
             if (!forward(t, p.path)) {
@@ -880,6 +936,7 @@ bool MdxFile::next(Position& p) {
             }
         }
         fill(p.tag, t, p);
+        stepWalk(p, 1, from);
         return true;
     });
 }
@@ -898,12 +955,14 @@ bool MdxFile::prior(Position& p) {
             fill(p.tag, t, p);
             return true;
         }
+        const std::uint32_t from = p.path.back().first;
         --p.path.back().second;
         if (!backward(t, p.path)) {
             p.version = 0;
             return false;
         }
         fill(p.tag, t, p);
+        stepWalk(p, -1, from);
         return true;
     });
 }
@@ -932,6 +991,7 @@ bool MdxFile::seek(int tag, const std::uint8_t* key, int n, Position& p) {
         if (!forward(t, path)) return false;
         p.path = std::move(path);
         fill(tag, t, p);
+        startWalk(p);
         return true;
     });
 }
@@ -961,6 +1021,7 @@ bool MdxFile::seekLast(int tag, const std::uint8_t* key, int n, Position& p) {
         if (!backward(t, path)) return false;
         p.path = std::move(path);
         fill(tag, t, p);
+        startWalk(p);
         return true;
     });
 }
@@ -973,6 +1034,7 @@ bool MdxFile::seekEntry(int tag, const std::uint8_t* key, std::uint32_t recno, P
         if (!forward(t, path)) return false;
         p.path = std::move(path);
         fill(tag, t, p);
+        startWalk(p);
         return true;
     });
 }
@@ -1201,6 +1263,16 @@ void MdxFile::Writer::insert(int tag, const std::uint8_t* key, std::uint32_t rec
     const std::vector<std::uint8_t> sep(items.data() + size_t(left - 1) * item + 4,
                                         items.data() + size_t(left - 1) * item + 4 + t.keyLength);
     f.insertUp(t, path, path.size() - 1, sep.data(), rightPage);
+}
+
+std::uint32_t MdxFile::Writer::find(int tag, const std::uint8_t* key) {
+    MdxFile& f = f_;
+    const MdxTag& t = f.tagAt(tag);
+    std::vector<std::pair<std::uint32_t, int>> path;
+    f.descendEntry(t, key, 0, path);
+    if (!f.forward(t, path)) return 0;
+    const std::uint8_t* e = itemAt(f.data(path.back().first), t, path.back().second);
+    return f.cmpKey(t, e + 4, key, t.keyLength) == 0 ? rd32(e) : 0;
 }
 
 // The block at path[level] has split; its new right half is `right` and sep is the last key of

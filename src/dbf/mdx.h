@@ -21,7 +21,10 @@
 //     record numbers and the pointer after the last item is 0. In an inner block there are n keys
 //     and n + 1 pointers to child blocks (the last one has no key); key i is not less than any key
 //     under child i and not greater than any key under child i + 1.
-// Keys are kept in tag order (descending tags reversed), equal keys by record number.
+// Keys are kept in tag order (descending tags reversed), equal keys by record number. A blank date
+// is filed under 21474835648.0, as dBase files it (older files of ours used 0.0; both are read).
+// Deleted rows keep their entries, as in dBase; a unique tag holds one row of each key, a live one
+// while there is one.
 //
 // Several processes share the file. Writers hold an exclusive lock on a byte far past the end of
 // the file (and the table's header lock), and raise the change counter before they touch anything.
@@ -38,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dbf {
@@ -67,10 +71,12 @@ struct TagKeys {
     MdxTag tag;
     std::vector<std::uint8_t> keys; // keyLength bytes each
     std::vector<std::uint32_t> recnos;
+    std::vector<bool> deleted; // per key, when any was added for a deleted row
 
-    void add(const std::uint8_t* key, std::uint32_t recno);
+    void add(const std::uint8_t* key, std::uint32_t recno, bool deletedRow = false);
     size_t size() const { return recnos.size(); }
-    // Sorts into tag order; a unique tag keeps the first record of each key.
+    // Sorts into tag order; a unique tag keeps one record of each key: the first live one, else
+    // the first.
     void sort();
 };
 
@@ -84,10 +90,16 @@ public:
         std::uint32_t recno = 0;
         std::uint64_t version = 0;
         std::vector<std::pair<std::uint32_t, int>> path; // (page, item) from the root to the leaf
+        // The leaves a walk in one direction has reached since the file last changed: a damaged
+        // tree that leads back to one of them ends the walk instead of repeating it.
+        std::unordered_set<std::uint32_t> leaves;
+        int direction = 0;
         void reset() {
             recno = 0;
             version = 0;
             path.clear();
+            leaves.clear();
+            direction = 0;
         }
     };
 
@@ -99,7 +111,11 @@ public:
     // Writes a complete index file with these tags (keys sorted by TagKeys::sort), replacing any
     // file of that name only once the new one is whole. dbfBase is the table's name without
     // extension; label names the table in messages.
+    // The new file gets the permission bits `mode` (-1: those of a new file under the umask).
     static void write(const std::string& path, std::string_view dbfBase, const std::vector<TagKeys>& tags,
+                      const std::string& label, int mode = -1);
+    // The same file written to an open, empty work file (flushed to disk).
+    static void write(int fd, std::string_view dbfBase, const std::vector<TagKeys>& tags,
                       const std::string& label);
 
     // Opens an existing file; throws Error when it is not a usable .MDX.
@@ -149,6 +165,8 @@ public:
         void insert(int tag, const std::uint8_t* key, std::uint32_t recno);
         // False when the entry is not in the tag.
         bool erase(int tag, const std::uint8_t* key, std::uint32_t recno);
+        // The record of the first entry with this key (0 for none), the changes so far included.
+        std::uint32_t find(int tag, const std::uint8_t* key);
         void commit();
 
     private:
@@ -192,6 +210,8 @@ private:
     bool forward(const MdxTag& t, std::vector<std::pair<std::uint32_t, int>>& path);
     bool backward(const MdxTag& t, std::vector<std::pair<std::uint32_t, int>>& path);
     void fill(int tag, const MdxTag& t, Position& p);
+    void startWalk(Position& p);
+    void stepWalk(Position& p, int direction, std::uint32_t fromLeaf);
     bool reposition(Position& p, bool& exact);
 
     // Changes (under the exclusive lock).

@@ -15,6 +15,16 @@ namespace {
 
 constexpr std::uint8_t kBlockMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::uint32_t kMaxMemo = 64u << 20; // larger "memos" are damage, not text
+constexpr std::uint8_t kFreeMark[4] = {'K', 'V', 'F', 'L'};
+constexpr size_t kFreeListAt = 32; // mark, check word, count, then the entries
+constexpr size_t kFreeHeader = 12;
+
+std::uint32_t freeCheck(const std::uint8_t* entries, std::uint32_t count) {
+    std::uint32_t c = 0x9E3779B9u ^ count;
+    for (std::uint32_t i = 0; i < count * 2; ++i)
+        c = (c ^ getLe32(entries + 4 * i)) * 0x01000193u;
+    return c;
+}
 
 std::uint32_t blocksFor(std::uint64_t bytes, unsigned bs) {
     return std::uint32_t((bytes + bs - 1) / bs);
@@ -110,7 +120,7 @@ void MemoFile::writeNextFree(std::uint32_t next) {
     if (!pwriteFull(fd_, b, 4, 0)) throw Error(table_ + ": cannot write memo file header: " + errnoText());
 }
 
-std::string MemoFile::read(std::uint32_t block) const {
+std::string MemoFile::read(std::uint32_t block, const std::function<std::uint32_t(bool fresh)>& limit) const {
     if (fd_ < 0) throw Error(table_ + ": memo file is not open");
     const std::uint64_t size = fileSize();
     const std::uint64_t off = std::uint64_t(block) * blockSize_;
@@ -129,15 +139,29 @@ std::string MemoFile::read(std::uint32_t block) const {
             throw Error(table_ + ": cannot read memo at block " + std::to_string(block));
         return s;
     }
-    // dBase III (and dBase IV blocks written without a block header): text up to 0x1A.
+    // dBase III (and dBase IV blocks written without a block header): text up to 0x1A. Without an
+    // end mark the text stops where the next memo starts (asked afresh before it is believed), not
+    // at the end of the file.
+    const std::uint64_t end = std::min<std::uint64_t>(size, off + kMaxMemo);
+    std::uint64_t bound = off + blockSize_; // the first block needs no look at the others
+    int asked = 0;                          // 1: the last known start, 2: the start as it is now
     std::string s;
     std::vector<char> buf(blockSize_);
-    for (std::uint64_t p = off; p < size && s.size() <= kMaxMemo; p += blockSize_) {
-        const long long r = preadFull(fd_, buf.data(), buf.size(), p);
+    for (std::uint64_t p = off; p < end;) {
+        if (limit && p >= bound) {
+            if (asked == 2) break;
+            const std::uint32_t next = limit(asked == 1);
+            ++asked;
+            bound = next > block ? std::uint64_t(next) * blockSize_ : end;
+            continue;
+        }
+        const long long r =
+            preadFull(fd_, buf.data(), size_t(std::min<std::uint64_t>(buf.size(), end - p)), p);
         if (r <= 0) break;
-        const auto end = std::find(buf.begin(), buf.begin() + r, char(0x1A));
-        s.append(buf.begin(), end);
-        if (end != buf.begin() + r) break;
+        const auto stop = std::find(buf.begin(), buf.begin() + r, char(0x1A));
+        s.append(buf.begin(), stop);
+        if (stop != buf.begin() + r) break;
+        p += blockSize_;
     }
     return s;
 }
@@ -162,13 +186,61 @@ std::uint32_t MemoFile::blocksUsed(std::uint32_t block, std::string* why) const 
         return blocksFor(len, blockSize_);
     }
     try {
-        return blocksFor(read(block).size() + 1, blockSize_);
+        // Only a memo with its end mark has a known size: without one, its blocks cannot be told
+        // from the next memo's (and must never be freed with it).
+        const std::string text = read(block);
+        std::uint8_t marks[2] = {};
+        const long long got = preadFull(fd_, marks, 2, off + text.size());
+        if (got < 1 || marks[0] != 0x1A)
+            return fail("memo at block " + std::to_string(block) + " has no end mark");
+        return blocksFor(text.size() + (got == 2 && marks[1] == 0x1A ? 2 : 1), blockSize_);
     } catch (const Error& e) {
         return fail(e.what());
     }
 }
 
-std::uint32_t MemoFile::write(std::string_view bytes, std::uint32_t oldBlock) {
+size_t MemoFile::freeListCapacity() const {
+    const size_t room = std::min<size_t>(blockSize_, 512);
+    return room > kFreeListAt + kFreeHeader ? (room - kFreeListAt - kFreeHeader) / 8 : 0;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> MemoFile::freeList() const {
+    FreeList list;
+    const size_t cap = freeListCapacity();
+    if (fd_ < 0 || cap == 0) return list;
+    std::vector<std::uint8_t> b(kFreeHeader + cap * 8);
+    if (preadFull(fd_, b.data(), b.size(), kFreeListAt) != (long long)b.size()) return list;
+    const std::uint32_t count = getLe32(b.data() + 8);
+    if (!std::equal(kFreeMark, kFreeMark + 4, b.data()) || count > cap ||
+        getLe32(b.data() + 4) != freeCheck(b.data() + kFreeHeader, count))
+        return list;
+    const std::uint32_t blocks = blockCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t first = getLe32(b.data() + kFreeHeader + 8 * i);
+        const std::uint32_t n = getLe32(b.data() + kFreeHeader + 8 * i + 4);
+        // Only stretches wholly inside the file are believed.
+        if (first >= 1 && n >= 1 && std::uint64_t(first) + n <= blocks) list.push_back({first, n});
+    }
+    return list;
+}
+
+void MemoFile::writeFreeList(const FreeList& list) {
+    const size_t cap = freeListCapacity();
+    if (cap == 0) return;
+    std::vector<std::uint8_t> b(kFreeHeader + cap * 8, 0);
+    const std::uint32_t count = std::uint32_t(std::min(list.size(), cap));
+    std::copy(kFreeMark, kFreeMark + 4, b.begin());
+    putLe32(b.data() + 8, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        putLe32(b.data() + kFreeHeader + 8 * i, list[i].first);
+        putLe32(b.data() + kFreeHeader + 8 * i + 4, list[i].second);
+    }
+    putLe32(b.data() + 4, freeCheck(b.data() + kFreeHeader, count));
+    if (!pwriteFull(fd_, b.data(), b.size(), kFreeListAt))
+        throw Error(table_ + ": cannot write memo file header: " + errnoText());
+}
+
+std::uint32_t MemoFile::write(std::string_view bytes) {
     if (fd_ < 0) throw Error(table_ + ": memo file is not open");
     if (bytes.empty()) return 0;
     if (bytes.size() > kMaxMemo) throw Error(table_ + ": memo text is too long");
@@ -186,10 +258,20 @@ std::uint32_t MemoFile::write(std::string_view bytes, std::uint32_t oldBlock) {
     const std::uint32_t needed = blocksFor(data.size(), blockSize_);
     data.resize(size_t(needed) * blockSize_, 0);
 
+    // The smallest freed stretch that holds the text; it leaves the list before it is written, so
+    // a writer killed in between loses the space, never hands it out twice.
     std::uint32_t at = 0;
-    if (oldBlock != 0) {
-        const std::uint32_t room = blocksUsed(oldBlock);
-        if (room >= needed) at = oldBlock;
+    FreeList list = freeList();
+    size_t best = list.size();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].second >= needed && (best == list.size() || list[i].second < list[best].second)) best = i;
+    if (best < list.size()) {
+        at = list[best].first;
+        if (list[best].second == needed)
+            list.erase(list.begin() + long(best));
+        else
+            list[best] = {at + needed, list[best].second - needed};
+        writeFreeList(list);
     }
     const bool append = at == 0;
     if (append) {
@@ -207,11 +289,44 @@ std::uint32_t MemoFile::write(std::string_view bytes, std::uint32_t oldBlock) {
     return at;
 }
 
+void MemoFile::release(std::uint32_t block) {
+    if (fd_ < 0 || block == 0) return;
+    const std::uint32_t n = blocksUsed(block);
+    if (n == 0) return; // not a memo we can measure: leave it alone
+    FreeList list = freeList();
+    std::pair<std::uint32_t, std::uint32_t> add{block, n};
+    for (const auto& f : list)
+        if (add.first < f.first + f.second && f.first < add.first + add.second) return; // freed already
+    // Neighbouring stretches join, so that longer texts fit later.
+    for (size_t i = 0; i < list.size();) {
+        if (list[i].first + list[i].second == add.first) {
+            add = {list[i].first, list[i].second + add.second};
+        } else if (add.first + add.second == list[i].first) {
+            add.second += list[i].second;
+        } else {
+            ++i;
+            continue;
+        }
+        list.erase(list.begin() + long(i));
+    }
+    const size_t cap = freeListCapacity();
+    if (list.size() >= cap) {
+        // Full: the smallest stretch gives way (its space is lost, as it would be without a list).
+        auto smallest = std::min_element(list.begin(), list.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (smallest == list.end() || smallest->second >= add.second) return;
+        list.erase(smallest);
+    }
+    list.push_back(add);
+    writeFreeList(list);
+}
+
 void MemoFile::truncateAll() {
     if (fd_ < 0) return;
     if (::ftruncate(fd_, off_t(blockSize_)) != 0)
         throw Error(table_ + ": cannot empty memo file: " + errnoText());
     writeNextFree(1);
+    writeFreeList({});
 }
 
 } // namespace dbf

@@ -81,11 +81,16 @@ public:
     UniqueFd takeFd() { return std::move(fd_); }
     // Flushes the file and gives it the target's name (the descriptor stays open).
     void commitTo(const std::string& target) {
-        if (::fsync(fd_.get()) != 0) throw Error("cannot write " + target + ": " + errnoText());
+        sync(target);
         if (::rename(path_.c_str(), target.c_str()) != 0)
             throw Error("cannot replace " + target + ": " + errnoText());
         committed_ = true;
     }
+    void sync(const std::string& target) const {
+        if (::fsync(fd_.get()) != 0) throw Error("cannot write " + target + ": " + errnoText());
+    }
+    // The file now belongs to a pack journal, which renames it (or the next open does).
+    void keep() { committed_ = true; }
     // New files get the permissions an ordinary create would give them.
     void setCreateMode() {
         const mode_t mask = ::umask(0);
@@ -98,6 +103,97 @@ private:
     UniqueFd fd_;
     bool committed_ = false;
 };
+
+// A pack replaces up to three files (table, memo, index). Their new versions are written first
+// under work names; then a journal beside the table lists each work name and the name it takes,
+// and only then are they renamed. Whoever opens the table next finishes the renames the journal
+// lists, so a pack stopped at any point leaves the old files or the packed ones, never a table
+// with another version's memos or index.
+constexpr std::string_view kJournalHead = "KORVELD PACK 1\n";
+constexpr std::string_view kJournalEnd = "END\n";
+
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string packJournalPath(const std::string& tablePath) {
+    return dirOf(tablePath) + "/." + fileNameOf(tablePath) + ".pack";
+}
+
+bool bareName(const std::string& n) {
+    return !n.empty() && n != "." && n != ".." && n.find_first_of("/\\\t\n") == std::string::npos;
+}
+
+// Renames what a journal lists (the work files not renamed yet), then removes the journal.
+void runJournal(const std::string& dir, const std::string& journal, const std::string& label) {
+    std::string text;
+    {
+        UniqueFd jf(::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (!jf) throw Error(label + ": cannot read " + journal + ": " + errnoText());
+        char buf[4096];
+        long long n;
+        while ((n = preadFull(jf.get(), buf, sizeof buf, text.size())) > 0 && text.size() < (1u << 16))
+            text.append(buf, size_t(n));
+    }
+    if (!text.starts_with(kJournalHead) || !text.ends_with(kJournalEnd))
+        throw Error(label + ": " + journal + " is not a complete pack journal");
+    std::vector<std::pair<std::string, std::string>> moves;
+    size_t at = kJournalHead.size();
+    const size_t stop = text.size() - kJournalEnd.size();
+    while (at < stop) {
+        const size_t eol = text.find('\n', at);
+        const size_t tab = text.find('\t', at);
+        if (eol == std::string::npos || tab == std::string::npos || tab > eol) break;
+        moves.push_back({text.substr(at, tab - at), text.substr(tab + 1, eol - tab - 1)});
+        at = eol + 1;
+    }
+    if (at != stop || moves.empty()) throw Error(label + ": " + journal + " is not a complete pack journal");
+    for (const auto& [from, to] : moves)
+        if (!bareName(from) || !bareName(to) || from[0] != '.')
+            throw Error(label + ": " + journal + " names a file outside the table's directory");
+    for (const auto& [from, to] : moves) {
+        const std::string src = dir + "/" + from;
+        struct stat st;
+        if (::lstat(src.c_str(), &st) != 0) continue; // renamed before the stop
+        if (::rename(src.c_str(), (dir + "/" + to).c_str()) != 0)
+            throw Error(label + ": cannot finish an interrupted pack (" + to + "): " + errnoText());
+    }
+    syncDir(dir);
+    if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
+        throw Error(label + ": cannot remove " + journal + ": " + errnoText());
+    syncDir(dir);
+}
+
+// Finishes a pack that was stopped after its journal was written; false when there was none.
+bool finishInterruptedPack(const std::string& tablePath, const std::string& label) {
+    const std::string journal = packJournalPath(tablePath);
+    struct stat st;
+    if (::lstat(journal.c_str(), &st) != 0) return false;
+    // A pack still running holds the table (old and new file) exclusively: wait for it a while.
+    UniqueFd fd(::open(tablePath.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd) throw Error(label + ": cannot finish an interrupted pack: " + errnoText());
+    RangeLock lock;
+    if (!RangeLock::lockWithRetry(fd.get(), kOpenLockOffset, 1, true, 10000, lock))
+        throw LockError("Table is in use by another user. Table: " + label);
+    if (::lstat(journal.c_str(), &st) != 0) return false; // another opener finished it meanwhile
+    runJournal(dirOf(tablePath), journal, label);
+    return true;
+}
+
+// Writes the journal of a pack: moves are (work file, file it replaces), full paths in one directory.
+void writeJournal(const std::string& dir, const std::string& stem, const std::string& journal,
+                  const std::vector<std::pair<std::string, std::string>>& moves) {
+    std::string text(kJournalHead);
+    for (const auto& [from, to] : moves)
+        text += fileNameOf(from) + "\t" + fileNameOf(to) + "\n";
+    text += kJournalEnd;
+    TempFile j(dir, stem);
+    if (!pwriteFull(j.fd(), text.data(), text.size(), 0))
+        throw Error("cannot write " + journal + ": " + errnoText());
+    j.commitTo(journal);
+    syncDir(dir);
+}
 
 // Buffered sequential writer for whole files.
 class FileWriter {
@@ -229,7 +325,8 @@ void readHeader(Table::Impl& t) {
     if (size < 32 || preadFull(t.fd, h, 32, 0) != 32)
         throw Error(t.name + ": the file is too short for a dBase table");
     const std::uint8_t version = h[0];
-    if ((version & 0x07) != 0x03)
+    // 0x84: dBase IV with a memo as Perl's XBase writes it (dBase itself writes 0x8B).
+    if ((version & 0x07) != 0x03 && version != 0x84)
         throw Error(t.name + ": not a dBase III/IV table (version byte " + std::to_string(int(version)) +
                     ")");
     const int headerLength = getLe16(h + 8);
@@ -340,18 +437,33 @@ void Table::open(const std::string& dir, const std::string& file, OpenMode mode,
     t.path = path;
     t.mode = mode;
     try {
-        t.readOnly = false;
-        t.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (t.fd < 0 && (errno == EACCES || errno == EROFS)) {
-            t.readOnly = true;
-            t.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        for (int attempt = 0;; ++attempt) {
+            finishInterruptedPack(path, file);
+            t.readOnly = false;
+            t.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (t.fd < 0 && (errno == EACCES || errno == EROFS)) {
+                t.readOnly = true;
+                t.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            }
+            if (t.fd < 0) throw Error(file + ": cannot open " + path + ": " + errnoText());
+            const bool exclusive = mode == OpenMode::Exclusive;
+            if (exclusive && t.readOnly)
+                throw Error(file + ": a read-only table cannot be opened exclusively");
+            if (!RangeLock::tryLock(t.fd, kOpenLockOffset, 1, exclusive, t.openLock))
+                throw LockError(exclusive ? "Table is in use by another user. Table: " + file
+                                          : "Table is opened exclusively by another user. Table: " + file);
+            // A pack elsewhere may have put its new file in place (or stopped with its journal
+            // written) between the look at the journal and the lock: open again what is there now.
+            struct stat here, now, journal;
+            const bool moved = ::fstat(t.fd, &here) == 0 && ::stat(path.c_str(), &now) == 0 &&
+                               (here.st_ino != now.st_ino || here.st_dev != now.st_dev);
+            const bool pending = ::lstat(packJournalPath(path).c_str(), &journal) == 0;
+            if (!moved && !pending) break;
+            t.openLock.release();
+            ::close(t.fd);
+            t.fd = -1;
+            if (attempt >= 20) throw LockError("Table is in use by another user. Table: " + file);
         }
-        if (t.fd < 0) throw Error(file + ": cannot open " + path + ": " + errnoText());
-        const bool exclusive = mode == OpenMode::Exclusive;
-        if (exclusive && t.readOnly) throw Error(file + ": a read-only table cannot be opened exclusively");
-        if (!RangeLock::tryLock(t.fd, kOpenLockOffset, 1, exclusive, t.openLock))
-            throw LockError(exclusive ? "Table is in use by another user. Table: " + file
-                                      : "Table is opened exclusively by another user. Table: " + file);
         readHeader(t);
         if (t.hasMemoFields) {
             t.memoPath = t.siblingPath("dbt");
@@ -803,19 +915,22 @@ void Table::edit() {
 
 namespace {
 
-// Writes the pending memo texts of rec (under the header lock) and stores their block numbers.
-void writeMemos(Table::Impl& t, std::uint8_t* rec, const std::uint8_t* old) {
+// Writes the pending memo texts of rec (under the header lock) into free blocks and stores their
+// block numbers; the blocks the old row used go to `freed`, to be given back once the row is written.
+void writeMemos(Table::Impl& t, std::uint8_t* rec, const std::uint8_t* old,
+                std::vector<std::uint32_t>* freed) {
     for (size_t i = 0; i < t.fields.size(); ++i) {
         if (t.fields[i].type != FieldType::Memo || !t.pendingMemos[i]) continue;
-        const std::uint32_t oldBlock = old ? t.memoBlock(int(i), old) : 0;
         const std::string bytes = fromUtf8(t.codePage, *t.pendingMemos[i]);
         std::uint32_t block = 0;
         try {
-            block = t.memo.write(bytes, oldBlock);
+            block = t.memo.write(bytes);
         } catch (const Error& e) {
             throw Error(t.fieldLabel(int(i)) + ": " + e.what());
         }
         Table::Impl::putMemoBlock(block, rec + t.offsets[i]);
+        if (old && freed)
+            if (const std::uint32_t oldBlock = t.memoBlock(int(i), old)) freed->push_back(oldBlock);
     }
 }
 
@@ -839,7 +954,7 @@ void Table::post() {
         std::vector<std::uint8_t>& rec = t.scratch;
         rec.assign(t.record.begin(), t.record.end());
         rec[0] = kLiveFlag;
-        if (memoChanged) writeMemos(t, rec.data(), nullptr);
+        if (memoChanged) writeMemos(t, rec.data(), nullptr, nullptr);
         const long recno = count + 1;
         const std::uint64_t off =
             std::uint64_t(t.headerLength) + std::uint64_t(count) * std::uint64_t(t.recordLength);
@@ -867,7 +982,13 @@ void Table::post() {
         if (t.modified || memoChanged) {
             RangeLock header = t.lockHeader();
             std::vector<std::uint8_t> rec = t.record;
-            writeMemos(t, rec.data(), t.original.data());
+            // New texts go to other blocks before the row points at them, and the old blocks are
+            // freed only after: a crash in between leaves the old row with its own text.
+            std::vector<std::uint32_t> freed;
+            if (memoChanged) {
+                writeMemos(t, rec.data(), t.original.data(), &freed);
+                step("memo-written");
+            }
             const std::uint64_t off =
                 std::uint64_t(t.headerLength) + std::uint64_t(t.recno - 1) * std::uint64_t(t.recordLength);
             if (!pwriteFull(t.fd, rec.data(), rec.size(), off))
@@ -878,6 +999,9 @@ void Table::post() {
                 pwriteFull(t.fd, t.original.data(), t.original.size(), off);
                 throw;
             }
+            step("row-written");
+            for (const std::uint32_t b : freed)
+                t.memo.release(b);
             t.writeHeaderCount(t.readRecordCount());
             header.release();
             t.record = std::move(rec);
@@ -984,6 +1108,7 @@ void Table::emptyTable() {
         throw Error(t.name + ": cannot empty the table: " + errnoText());
     t.map.map(t.fd, fileSizeOf(t.fd), !t.readOnly);
     if (t.memo.isOpen()) t.memo.truncateAll();
+    t.memoStartsCount = -1;
     t.clearPosition();
     rebuildIndexOrDrop();
     first();
@@ -1010,10 +1135,12 @@ void Table::pack() {
     checkBrowseMode(*this, t);
     const std::string dir = dirOf(t.path);
     const std::string stem = baseName(t.path);
+    const mode_t mode = t.fileMode();
 
-    // The new table and memo are written beside the old ones and renamed over them at the end, so
-    // a failure at any point leaves the old table whole.
+    // The new table, memo and index are written beside the old ones under work names (removed on
+    // any failure), then renamed over them through a journal (see finishInterruptedPack).
     TempFile newDbf(dir, stem);
+    ::fchmod(newDbf.fd(), mode);
     std::unique_ptr<TempFile> newDbt;
     MemoFile newMemo;
     if (t.memo.isOpen()) {
@@ -1021,11 +1148,7 @@ void Table::pack() {
         MemoFile::create(newDbt->path(), stem, t.memo.format(), t.memo.blockSize());
         newMemo.open(newDbt->path(), t.memo.format(), t.name, true);
         struct stat ms;
-        if (::fstat(t.memo.fd(), &ms) == 0) ::fchmod(newDbt->fd(), ms.st_mode & 07777);
-    }
-    {
-        struct stat ds;
-        if (::fstat(t.fd, &ds) == 0) ::fchmod(newDbf.fd(), ds.st_mode & 07777);
+        ::fchmod(newDbt->fd(), ::fstat(t.memo.fd(), &ms) == 0 ? ms.st_mode & 07777 : mode);
     }
     const long count = t.readRecordCount();
     long live = 0;
@@ -1037,12 +1160,7 @@ void Table::pack() {
         throw Error(t.name + ": cannot read the header");
     putLe32(header.data() + 4, std::uint32_t(live));
     {
-        const Date d = [] {
-            const std::time_t now = std::time(nullptr);
-            std::tm tm;
-            localtime_r(&now, &tm);
-            return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-        }();
+        const Date d = t.todayCached();
         header[1] = std::uint8_t(std::clamp(d.y - 1900, 0, 255));
         header[2] = std::uint8_t(d.m);
         header[3] = std::uint8_t(d.d);
@@ -1051,6 +1169,8 @@ void Table::pack() {
     FileWriter out(newDbf.fd(), t.name);
     out.put(header.data(), header.size());
     std::vector<std::uint8_t> rec(size_t(t.recordLength));
+    std::vector<long> kept; // the old number of each row kept, in order
+    kept.reserve(size_t(live));
     for (long r = 1; r <= count; ++r) {
         if (!t.readRecord(r, rec) || Impl::isDeleted(rec.data())) continue;
         if (newMemo.isOpen()) {
@@ -1061,31 +1181,67 @@ void Table::pack() {
                 if (block != 0) {
                     std::string text;
                     try {
-                        text = t.memo.read(block);
+                        text = t.memo.read(block, [&](bool fresh) { return t.nextMemoStart(block, fresh); });
                     } catch (const Error& e) {
                         throw Error(t.fieldLabel(int(i)) + ", record " + std::to_string(r) + ": " + e.what());
                     }
-                    nb = newMemo.write(text, 0);
+                    nb = newMemo.write(text);
                 }
                 Impl::putMemoBlock(nb, rec.data() + t.offsets[i]);
             }
         }
         out.put(rec.data(), rec.size());
+        kept.push_back(r);
     }
     const std::uint8_t eofMark = kEndOfFile;
     out.put(&eofMark, 1);
     out.flush();
 
+    std::vector<std::pair<std::string, std::string>> moves; // work file, file it replaces
+    if (newDbt) {
+        newMemo.close();
+        newDbt->sync(t.memoPath);
+        moves.push_back({newDbt->path(), t.memoPath});
+    }
+    newDbf.sync(t.path);
+    moves.push_back({newDbf.path(), t.path});
+    std::unique_ptr<TempFile> newMdx;
+    const std::string mdxPath = indexFilePath();
+    if (!mdxPath.empty()) {
+        newMdx = std::make_unique<TempFile>(dir, stem);
+        struct stat is;
+        ::fchmod(newMdx->fd(), ::stat(mdxPath.c_str(), &is) == 0 ? is.st_mode & 07777 : mode);
+        indexWritePacked(kept, newMdx->fd());
+        moves.push_back({newMdx->path(), mdxPath});
+    }
+
     // Lock the new file before it takes the table's name, so no one opens it in between.
     RangeLock newOpenLock;
     if (!RangeLock::tryLock(newDbf.fd(), kOpenLockOffset, 1, true, newOpenLock))
         throw Error(t.name + ": cannot lock the packed table");
-    if (newDbt) {
-        newMemo.close();
-        newDbt->commitTo(t.memoPath);
+    step("pack-files-written");
+    const std::string journal = packJournalPath(t.path);
+    writeJournal(dir, stem, journal, moves);
+    // From here on the work files belong to the journal: a failure leaves them for the next open.
+    newDbf.keep();
+    if (newDbt) newDbt->keep();
+    if (newMdx) newMdx->keep();
+    step("pack-journal-written");
+    try {
+        static const char* const renamed[] = {"pack-renamed-1", "pack-renamed-2", "pack-renamed-3"};
+        for (size_t i = 0; i < moves.size(); ++i) {
+            if (::rename(moves[i].first.c_str(), moves[i].second.c_str()) != 0)
+                throw Error(t.name + ": cannot replace " + moves[i].second + ": " + errnoText() +
+                            "; the pack is finished when the table is next opened");
+            step(renamed[i]);
+        }
+        syncDir(dir);
+        ::unlink(journal.c_str());
+        syncDir(dir);
+    } catch (...) {
+        close();
+        throw;
     }
-    newDbf.commitTo(t.path);
-    syncDir(dir);
 
     t.map.unmap();
     t.openLock.release();
@@ -1093,10 +1249,11 @@ void Table::pack() {
     t.fd = newDbf.takeFd().release();
     t.openLock = std::move(newOpenLock);
     t.recordCount = live;
+    t.memoStartsCount = -1;
     t.map.map(t.fd, fileSizeOf(t.fd), !t.readOnly);
     if (t.memo.isOpen()) t.memo.open(t.memoPath, memoFormatOf(t.version), t.name, true);
     t.clearPosition();
-    rebuildIndexOrDrop();
+    indexReopen(indexName());
     first();
 }
 
@@ -1111,9 +1268,11 @@ void Table::createTable(const std::string& dir, const std::string& file,
     const std::string tdir = dirOf(target);
     const std::string stem = baseName(target);
 
-    // An existing table is replaced only when no one has it open.
+    // An existing table is replaced only when no one has it open (and a stopped pack of it is
+    // finished first, so that its journal cannot later rename old files over the new table).
     RangeLock oldLock;
     if (::stat(target.c_str(), &st) == 0) {
+        finishInterruptedPack(target, file);
         UniqueFd ofd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
         if (!ofd) throw Error(file + ": cannot replace " + target + ": " + errnoText());
         if (!RangeLock::tryLock(ofd.get(), kOpenLockOffset, 1, true, oldLock))

@@ -128,7 +128,11 @@ private:
     void indexOnAppend(long recno, const std::uint8_t* record);
     void indexOnUpdate(long recno, const std::uint8_t* oldRecord, const std::uint8_t* newRecord);
     void indexOnDelete(long recno, const std::uint8_t* record);
-    void indexRebuildAll();  // after pack/emptyTable
+    void indexRebuildAll();            // after emptyTable
+    std::string indexFilePath() const; // the open production index, "" for none
+    // Writes to fd the index of the packed table, whose row i + 1 is the old row kept[i].
+    void indexWritePacked(const std::vector<long>& kept, int fd);
+    void indexReopen(const std::string& activeTag); // after the index file was replaced
     void rebuildIndexOrDrop();
     bool indexActive() const;
     // Ordered navigation by the active tag; each returns the record number reached, 0 for none.

@@ -23,6 +23,8 @@ namespace dbf {
 
 static_assert(std::endian::native == std::endian::little, "header numbers are read in place");
 
+void (*gStepHook)(const char* step) = nullptr;
+
 // ---------------------------------------------------------------------------------------------
 // Locks
 
@@ -470,6 +472,33 @@ std::uint32_t Table::Impl::memoBlock(int field, const std::uint8_t* rec) const {
     return n;
 }
 
+std::uint32_t Table::Impl::nextMemoStart(std::uint32_t block, bool fresh) const {
+    if (fresh || memoStartsCount != recordCount) {
+        memoStarts.clear();
+        const std::uint8_t* base = map.data();
+        for (long r = 1; base && r <= recordCount; ++r) {
+            const std::uint64_t off =
+                std::uint64_t(headerLength) + std::uint64_t(r - 1) * std::uint64_t(recordLength);
+            if (off + std::uint64_t(recordLength) > map.size()) break;
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (fields[i].type == FieldType::Memo)
+                    if (const std::uint32_t b = memoBlock(int(i), base + off)) memoStarts.push_back(b);
+        }
+        std::sort(memoStarts.begin(), memoStarts.end());
+        memoStartsCount = recordCount;
+    }
+    const auto it = std::upper_bound(memoStarts.begin(), memoStarts.end(), block);
+    return it == memoStarts.end() ? 0 : *it;
+}
+
+mode_t Table::Impl::fileMode() const {
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 void Table::Impl::putMemoBlock(std::uint32_t block, std::uint8_t* dst) {
     std::memset(dst, ' ', 10);
     if (block == 0) return;
@@ -534,7 +563,8 @@ Value Table::Impl::decodeField(int field, const std::uint8_t* rec) const {
         const std::uint32_t block = memoBlock(field, rec);
         if (block == 0) return Value(std::string());
         try {
-            return Value(toUtf8(codePage, memo.read(block)));
+            return Value(
+                toUtf8(codePage, memo.read(block, [&](bool fresh) { return nextMemoStart(block, fresh); })));
         } catch (const Error& e) {
             throw Error(fieldLabel(field) + ": " + e.what());
         }

@@ -37,6 +37,13 @@ inline off_t recordLockOffset(long recno) {
     return off_t(0xEFFFFFFELL) - recno;
 }
 
+// Called at the named steps of changes that touch several files ("pack-journal-written", ...);
+// tests set it to stop a process there, as a crash would. Null in the program.
+extern void (*gStepHook)(const char* step);
+inline void step(const char* name) {
+    if (gStepHook) gStepHook(name);
+}
+
 inline constexpr std::uint8_t kLiveFlag = ' ';
 inline constexpr std::uint8_t kDeletedFlag = '*';
 inline constexpr std::uint8_t kEndOfFile = 0x1A;
@@ -174,6 +181,13 @@ struct Table::Impl {
     void encodeField(int field, const Value& v, std::uint8_t* rec) const;
     // The block number stored in a memo field (0 for none).
     std::uint32_t memoBlock(int field, const std::uint8_t* rec) const;
+    // The first memo block after `block` that some row points to (0 for none): where a memo without
+    // an end mark stops. The pointers are gathered once per record count, or afresh when asked.
+    std::uint32_t nextMemoStart(std::uint32_t block, bool fresh = false) const;
+    mutable std::vector<std::uint32_t> memoStarts;
+    mutable long memoStartsCount = -1;
+    // The table file's permission bits: new files beside it (index, memo, work files) take them.
+    mode_t fileMode() const;
     static void putMemoBlock(std::uint32_t block, std::uint8_t* dst);
 
     // --- positioning ----------------------------------------------------------------------------

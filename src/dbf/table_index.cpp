@@ -1,8 +1,10 @@
 // The production index side of the table cursor: the .MDX beside the table, its tags' compiled
 // key expressions, ordered navigation, seeks and ranges, and the upkeep of every tag on each change.
 //
-// Keys of deleted rows are taken out of every tag when the row is deleted (pack rebuilds the tags
-// anyway); rows an index from elsewhere still lists after their deletion are skipped by the cursor.
+// As in dBase, a deleted row keeps its keys in every tag (a row another program recalls is found
+// again at once) and the cursor skips it; an index from elsewhere that dropped them reads as well.
+// A unique tag holds one row of each key, a live one while the table has one: when that row is
+// deleted or takes another key, the next live row of the key takes its place.
 #include "expr.h"
 #include "mdx.h"
 #include "table.h"
@@ -12,7 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <set>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,7 +186,7 @@ void requireIndex(const Impl& t, const IndexImpl* x) {
 
 // Positions the cursor on the first live row at or after the key (n leading bytes) in the range;
 // exact asks for that key itself. False (and the cursor unmoved) when there is none.
-bool seekRow(Impl& t, IndexImpl& x, const std::vector<std::uint8_t>& key, int n, bool exact) {
+bool seekOnce(Impl& t, IndexImpl& x, const std::vector<std::uint8_t>& key, int n, bool exact) {
     MdxFile::Position p;
     bool ok = x.file.seek(x.active, key.data(), n, p);
     // Sought before the range: the range's first row is the nearest.
@@ -202,6 +204,20 @@ bool seekRow(Impl& t, IndexImpl& x, const std::vector<std::uint8_t>& key, int n,
     return true;
 }
 
+bool seekRow(Impl& t, IndexImpl& x, const std::vector<std::uint8_t>& key, int n, bool exact) {
+    if (x.tags[size_t(x.active)].type != KeyType::Date || n <= 0 || !isBlankDateKey(key.data()))
+        return seekOnce(t, x, key, n, exact);
+    // A blank date: filed as dBase files it, or as 0.0 in older files of ours; either is found.
+    std::vector<std::uint8_t> k = key;
+    for (const double form : {kBlankDateKey, 0.0}) {
+        std::memcpy(k.data(), &form, sizeof form);
+        if (seekOnce(t, x, k, n, true)) return true;
+    }
+    if (exact) return false;
+    std::memcpy(k.data(), &kBlankDateKey, sizeof kBlankDateKey);
+    return seekOnce(t, x, k, n, false);
+}
+
 void seekNearest(Table& table, Impl& t, IndexImpl& x, const std::vector<std::uint8_t>& key, int n) {
     if (seekRow(t, x, key, n, false)) return;
     // Past every key: the last row of the order (or range).
@@ -215,7 +231,7 @@ TagKeys keysFor(const MdxTag& tag) {
     return k;
 }
 
-// Every tag's keys from the table's live rows.
+// Every tag's keys from the table's rows, deleted ones included (as dBase builds a tag).
 void collectKeys(Impl& t, const std::vector<const KeyExpression*>& exprs, std::vector<TagKeys>& out) {
     const long count = t.readRecordCount();
     for (TagKeys& k : out) {
@@ -236,10 +252,10 @@ void collectKeys(Impl& t, const std::vector<const KeyExpression*>& exprs, std::v
             if (!t.readRecord(r, rec)) break;
             p = rec.data();
         }
-        if (Impl::isDeleted(p)) continue;
+        const bool deleted = Impl::isDeleted(p);
         for (size_t i = 0; i < out.size(); ++i) {
             exprs[i]->makeKey(p, key.data());
-            out[i].add(key.data(), std::uint32_t(r));
+            out[i].add(key.data(), std::uint32_t(r), deleted);
         }
     }
     for (TagKeys& k : out)
@@ -267,6 +283,30 @@ std::string indexPathOf(const Impl& t) {
     if (ext.empty() || equalsNoCase(ext, "dbf")) return t.path.substr(0, dot) + ".mdx";
     const bool upper = std::isupper(std::uint8_t(ext[0]));
     return t.path.substr(0, dot + 1) + ext.substr(0, 2) + (upper ? "X" : "x");
+}
+
+// Keys of one tag that file the same rows: equal, or both a blank date (in either form).
+bool sameKey(const MdxTag& tag, const std::uint8_t* a, const std::uint8_t* b) {
+    if (tag.type == KeyType::Date && isBlankDateKey(a) && isBlankDateKey(b)) return true;
+    return compareKeys(tag.type, a, b, tag.keyLength) == 0;
+}
+
+// The row a unique tag should file under key in place of recno: the first other live row with
+// that key, else the first other deleted one; 0 for none. A scan of the table: unique tags are few
+// and this runs only when the row the tag holds for a key is deleted or changes its key.
+long otherRowWithKey(Impl& t, const KeyExpression& e, const MdxTag& tag, const std::uint8_t* key,
+                     long recno) {
+    const long count = t.readRecordCount();
+    std::vector<std::uint8_t> rec(size_t(t.recordLength)), k(kMaxKeyLength);
+    long deleted = 0;
+    for (long r = 1; r <= count; ++r) {
+        if (r == recno || !t.readRecord(r, rec)) continue;
+        e.makeKey(rec.data(), k.data());
+        if (!sameKey(tag, k.data(), key)) continue;
+        if (!Impl::isDeleted(rec.data())) return r;
+        if (deleted == 0) deleted = r;
+    }
+    return deleted;
 }
 
 std::string trimmed(std::string_view s) {
@@ -301,13 +341,43 @@ void Table::indexClose() {
     if (x_) x_->clear();
 }
 
+namespace {
+
+// Files recno under key in a unique tag unless a live row (other than recno) holds the key.
+void fileUnique(Impl& t, MdxFile::Writer& w, int tag, const std::uint8_t* key, long recno) {
+    const std::uint32_t holder = w.find(tag, key);
+    if (holder == std::uint32_t(recno)) return;
+    if (holder != 0) {
+        if (t.recordIsLive(long(holder))) return;
+        w.erase(tag, key, holder); // a deleted row gives the key up to a live one
+    }
+    w.insert(tag, key, std::uint32_t(recno));
+}
+
+// recno no longer has key (deleted, or its key changed): when a unique tag holds recno for that
+// key, another row of the key takes its place. `keep` leaves recno there when no live row has the
+// key (a deleted row keeps its key, as in dBase).
+void leaveUnique(Impl& t, IndexImpl& x, MdxFile::Writer& w, int tag, const std::uint8_t* key, long recno,
+                 bool keep) {
+    if (w.find(tag, key) != std::uint32_t(recno)) return;
+    const long other = otherRowWithKey(t, x.exprs[size_t(tag)], x.tags[size_t(tag)], key, recno);
+    if (keep && (other == 0 || !t.recordIsLive(other))) return;
+    w.erase(tag, key, std::uint32_t(recno));
+    if (other != 0) w.insert(tag, key, std::uint32_t(other));
+}
+
+} // namespace
+
 void Table::indexOnAppend(long recno, const std::uint8_t* record) {
     if (!x_ || !x_->file.isOpen() || x_->tags.empty()) return;
     IndexImpl& x = *x_;
     MdxFile::Writer w(x.file);
     for (size_t i = 0; i < x.tags.size(); ++i) {
         x.exprs[i].makeKey(record, x.key.data());
-        w.insert(int(i), x.key.data(), std::uint32_t(recno));
+        if (x.tags[i].unique)
+            fileUnique(*d_, w, int(i), x.key.data(), recno);
+        else
+            w.insert(int(i), x.key.data(), std::uint32_t(recno));
     }
     w.commit();
 }
@@ -326,8 +396,13 @@ void Table::indexOnUpdate(long recno, const std::uint8_t* oldRecord, const std::
     for (size_t i : changed) {
         x.exprs[i].makeKey(oldRecord, x.key.data());
         x.exprs[i].makeKey(newRecord, x.key2.data());
-        w.erase(int(i), x.key.data(), std::uint32_t(recno));
-        w.insert(int(i), x.key2.data(), std::uint32_t(recno));
+        if (x.tags[i].unique) {
+            leaveUnique(*d_, x, w, int(i), x.key.data(), recno, false);
+            fileUnique(*d_, w, int(i), x.key2.data(), recno);
+        } else {
+            w.erase(int(i), x.key.data(), std::uint32_t(recno));
+            w.insert(int(i), x.key2.data(), std::uint32_t(recno));
+        }
     }
     w.commit();
     // A cursor follows its own row to the row's new place.
@@ -335,12 +410,15 @@ void Table::indexOnUpdate(long recno, const std::uint8_t* oldRecord, const std::
 }
 
 void Table::indexOnDelete(long recno, const std::uint8_t* record) {
+    // The row's keys stay (the cursor skips deleted rows); only a unique tag may need another row.
     if (!x_ || !x_->file.isOpen() || x_->tags.empty()) return;
     IndexImpl& x = *x_;
+    if (std::none_of(x.tags.begin(), x.tags.end(), [](const MdxTag& tag) { return tag.unique; })) return;
     MdxFile::Writer w(x.file);
     for (size_t i = 0; i < x.tags.size(); ++i) {
+        if (!x.tags[i].unique) continue;
         x.exprs[i].makeKey(record, x.key.data());
-        w.erase(int(i), x.key.data(), std::uint32_t(recno));
+        leaveUnique(*d_, x, w, int(i), x.key.data(), recno, true);
     }
     w.commit();
 }
@@ -358,9 +436,46 @@ void Table::indexRebuildAll() {
     }
     collectKeys(t, exprs, keys);
     const std::string path = x.path;
+    struct stat st;
+    const int mode = int(::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : t.fileMode());
     x.file.close();
-    MdxFile::write(path, stemOf(t.path), keys, t.name);
-    x.file.open(path, true, t.name);
+    MdxFile::write(path, stemOf(t.path), keys, t.name, mode);
+    indexReopen(activeName);
+}
+
+std::string Table::indexFilePath() const {
+    return x_ && x_->file.isOpen() ? x_->path : std::string();
+}
+
+void Table::indexWritePacked(const std::vector<long>& kept, int fd) {
+    Impl& t = *d_;
+    IndexImpl& x = *x_;
+    std::vector<TagKeys> keys;
+    for (const MdxTag& tag : x.tags) {
+        keys.push_back(keysFor(tag));
+        keys.back().keys.reserve(kept.size() * size_t(tag.keyLength));
+        keys.back().recnos.reserve(kept.size());
+    }
+    std::vector<std::uint8_t> rec(size_t(t.recordLength)), key(kMaxKeyLength);
+    for (size_t n = 0; n < kept.size(); ++n) {
+        if (!t.readRecord(kept[n], rec))
+            throw Error(t.name + ": cannot read record " + std::to_string(kept[n]));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            x.exprs[i].makeKey(rec.data(), key.data());
+            keys[i].add(key.data(), std::uint32_t(n + 1));
+        }
+    }
+    for (TagKeys& k : keys)
+        k.sort();
+    MdxFile::write(fd, stemOf(t.path), keys, t.name);
+}
+
+void Table::indexReopen(const std::string& activeName) {
+    if (!x_ || x_->path.empty()) return;
+    Impl& t = *d_;
+    IndexImpl& x = *x_;
+    x.file.close();
+    x.file.open(x.path, !t.readOnly, t.name);
     x.file.setLocking(t.mode != OpenMode::Exclusive);
     loadTags(t, x);
     x.active = -1;
@@ -457,7 +572,7 @@ void Table::addIndex(const IndexDef& def) {
     if (!x.file.isOpen()) {
         // A first tag makes a new index file (an old one the header no longer points to goes).
         const std::string path = indexPathOf(t);
-        MdxFile::write(path, stemOf(t.path), keys, t.name);
+        MdxFile::write(path, stemOf(t.path), keys, t.name, int(t.fileMode()));
         x.file.open(path, true, t.name);
         x.file.setLocking(false);
         x.path = path;
@@ -622,11 +737,20 @@ bool Table::checkIndexes(std::string* report) const {
     RangeLock header = t.lockHeader();
     const long count = t.readRecordCount();
     std::vector<std::uint8_t> rec(size_t(t.recordLength)), key(kMaxKeyLength);
+    // A key as compared across rows: a blank date in one form.
+    auto keyText = [](const MdxTag& tag, const std::uint8_t* k) {
+        if (tag.type == KeyType::Date && isBlankDateKey(k)) {
+            std::string s(8, '\0');
+            std::memcpy(s.data(), &kBlankDateKey, 8);
+            return s;
+        }
+        return std::string(reinterpret_cast<const char*>(k), size_t(tag.keyLength));
+    };
     for (size_t i = 0; i < x.tags.size(); ++i) {
         const MdxTag& tag = x.tags[i];
         const std::string where = "tag " + tag.name + ": ";
         std::vector<std::uint8_t> seen(size_t(count) + 1, 0);
-        std::set<std::string> keysSeen;
+        std::map<std::string, std::uint32_t> holders; // unique tags: the row filed under each key
         std::string tagFaults;
         x.file.scan(
             int(i),
@@ -638,26 +762,32 @@ bool Table::checkIndexes(std::string* report) const {
                 }
                 if (!t.readRecord(long(r), rec)) return;
                 x.exprs[i].makeKey(rec.data(), key.data());
-                if (compareKeys(tag.type, k, key.data(), tag.keyLength) != 0)
+                if (!sameKey(tag, k, key.data()))
                     tagFaults += where + "record " + std::to_string(r) + " is filed under another key\n";
-                if (tag.unique) keysSeen.emplace(reinterpret_cast<const char*>(k), size_t(tag.keyLength));
-                if (!Impl::isDeleted(rec.data()) && seen[r] < 255) ++seen[r];
+                if (tag.unique && !holders.emplace(keyText(tag, k), r).second)
+                    tagFaults += where + "record " + std::to_string(r) + " repeats a key of a unique tag\n";
+                if (seen[r] < 255) ++seen[r];
             },
             tagFaults);
+        // Every live row is filed once (a unique tag: a live row of its key is); deleted rows may
+        // keep their entries (dBase does) or not (other programs).
         for (long r = 1; r <= count; ++r) {
-            if (!t.readRecord(r, rec) || Impl::isDeleted(rec.data())) continue;
-            if (seen[size_t(r)] == 1) continue;
+            if (!t.readRecord(r, rec)) continue;
             if (seen[size_t(r)] > 1) {
                 tagFaults += where + "record " + std::to_string(r) + " is listed " +
                              std::to_string(seen[size_t(r)]) + " times\n";
                 continue;
             }
+            if (Impl::isDeleted(rec.data()) || seen[size_t(r)] == 1) continue;
             if (tag.unique) {
-                // A unique tag lists only the first record of each key.
                 x.exprs[i].makeKey(rec.data(), key.data());
-                if (keysSeen.count(
-                        std::string(reinterpret_cast<const char*>(key.data()), size_t(tag.keyLength))))
+                const auto h = holders.find(keyText(tag, key.data()));
+                if (h != holders.end() && t.recordIsLive(long(h->second))) continue;
+                if (h != holders.end()) {
+                    tagFaults += where + "the key of live record " + std::to_string(r) +
+                                 " is filed under deleted record " + std::to_string(h->second) + "\n";
                     continue;
+                }
             }
             tagFaults += where + "record " + std::to_string(r) + " is missing\n";
         }

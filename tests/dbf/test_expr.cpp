@@ -243,7 +243,7 @@ TEST(NumericKey, OrderAndValueSurviveTheEncoding) {
         }
 }
 
-TEST(DateKey, JulianDayNumbersWithTheEmptyDateFirst) {
+TEST(DateKey, JulianDayNumbersWithTheEmptyDateLast) {
     EXPECT_EQ(dbf::julianOf(dbf::Date{2000, 1, 1}), 2451545.0);
     EXPECT_EQ(dbf::julianOf(dbf::Date{}), 0.0);
     const KeyExpression e = KeyExpression::compile("DATFRA", layout(), "T");
@@ -258,6 +258,9 @@ TEST(DateKey, JulianDayNumbersWithTheEmptyDateFirst) {
     double d;
     std::memcpy(&d, leap, 8);
     EXPECT_EQ(d, dbf::julianOf(dbf::Date{2024, 2, 29}));
-    EXPECT_LT(dbf::compareKeys(KeyType::Date, empty, leap, 8), 0);
+    // The empty date is filed after every date, under the number dBase gives it.
+    std::memcpy(&d, empty, 8);
+    EXPECT_EQ(d, 21474835648.0);
+    EXPECT_GT(dbf::compareKeys(KeyType::Date, empty, next, 8), 0);
     EXPECT_LT(dbf::compareKeys(KeyType::Date, leap, next, 8), 0);
 }

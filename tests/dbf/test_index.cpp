@@ -1,6 +1,7 @@
 // The production index through the table cursor: seeks and ranges on character, numeric and date
 // keys in both directions, composite keys sought by field values, tag switches, the index file's
 // name and header flag, upkeep on every change by any cursor or process, pack, and the check.
+#include "dbf/mdx.h"
 #include "dbf/table.h"
 #include "dbf_test_util.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -129,7 +131,8 @@ TEST_F(IndexTest, TagOrdersBothWays) {
         {"NUMFRA", {4, 1, 2, 7, 14, 9, 11, 13, 3, 5, 8, 10, 6, 12}},
         {"NUMFRA2", {6, 12, 10, 3, 5, 8, 9, 11, 13, 1, 2, 7, 14, 4}},
         {"NOM", {5, 3, 1, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 4}},
-        {"DATFRA", {3, 5, 12, 6, 9, 1, 2, 7, 14, 10, 11, 13, 4, 8}},
+        // The empty date last, as dBase files it.
+        {"DATFRA", {6, 9, 1, 2, 7, 14, 10, 11, 13, 4, 8, 3, 5, 12}},
         {"CLIFRA", {3, 5, 8, 12, 6, 4, 10, 9, 11, 13, 1, 2, 7, 14}},
     };
     for (const Case& c : cases) {
@@ -183,10 +186,11 @@ TEST_F(IndexTest, SeeksAndRanges) {
         {"NOM", Nearest, {"B"}, {}, {6}},
         {"NOM", Range, {"ANN"}, {"ANNA"}, {3, 1}},
         {"NOM", Range, {"J"}, {"ZZ"}, {14, 4}},
-        // Dates, the empty date first and as a range end.
+        // Dates, the empty date last and as a range end.
         {"DATFRA", Find, {Date{2024, 1, 10}}, {}, {1}},
         {"DATFRA", Find, {Value()}, {}, {3}},
-        {"DATFRA", Range, {Value()}, {Date{2024, 1, 5}}, {3, 5, 12, 6, 9}},
+        {"DATFRA", Range, {Value()}, {Date{2024, 2, 15}}, {4, 8, 3, 5, 12}},
+        {"DATFRA", Range, {Value()}, {Value()}, {3, 5, 12}},
         {"DATFRA", Range, {Date{2024, 2, 1}}, {Date{2024, 12, 31}}, {11, 13, 4, 8}},
         // A client's pending notes up to a date, and a client's rows by a partial key.
         {"CLIFRA", Range, {3, 0, Value()}, {3, 0, Date{2024, 2, 1}}, {9, 11}},
@@ -654,10 +658,226 @@ TEST_F(IndexTest, XBaseReadsTheTagsWeKeep) {
             const std::string line = out.substr(at, e - at);
             theirs.push_back(std::stol(line.substr(line.rfind(' ') + 1)));
         }
+        // The deleted row 15 keeps its entries, as in dBase; the cursor skips it.
+        EXPECT_EQ(std::count(theirs.begin(), theirs.end(), 15), 1) << tag;
+        theirs.erase(std::remove(theirs.begin(), theirs.end(), 15), theirs.end());
         EXPECT_EQ(theirs, ours) << tag;
         if (std::string(tag) == "NOM") {
             EXPECT_EQ(out.substr(0, out.find('\n')), "           5"); // the blank name first
             EXPECT_NE(out.find("ZACARIES   1\n"), std::string::npos) << out;
         }
     }
+}
+
+namespace {
+
+// The record numbers of one tag as the file holds them, deleted rows' entries included.
+std::vector<std::uint32_t> entries(const std::string& mdx, int tag) {
+    dbf::MdxFile f;
+    f.open(mdx, false, "T");
+    std::vector<std::uint32_t> out;
+    dbf::MdxFile::Position p;
+    for (bool ok = f.first(tag, p); ok; ok = f.next(p))
+        out.push_back(p.recno);
+    return out;
+}
+
+constexpr int kNomTag = 3, kDateTag = 4; // positions in kLineTags
+
+} // namespace
+
+TEST_F(IndexTest, DeletedRowsKeepTheirKeysAndAreSkipped) {
+    makeLines(); // row 15, KIM, is deleted
+    const std::string mdx = dir.file("FRESLIN.mdx");
+    auto nom = entries(mdx, kNomTag);
+    EXPECT_NE(std::find(nom.begin(), nom.end(), 15u), nom.end());
+    {
+        Table t;
+        t.open(dir.path(), "FRESLIN.DBF", OpenMode::Shared, "NOM");
+        EXPECT_FALSE(t.findKey({"KIM"}));
+        EXPECT_EQ(visit(t).size(), 14u);
+        expectConsistent(t);
+    }
+    // Another program recalls the row: every tag finds it again without a reindex.
+    auto b = dbftest::readBytes(dir.file("FRESLIN.DBF"));
+    const size_t at = dbftest::le16(b, 8) + 14 * size_t(dbftest::le16(b, 10));
+    b[at] = ' ';
+    dbftest::writeBytes(dir.file("FRESLIN.DBF"), b);
+    {
+        Table t;
+        t.open(dir.path(), "FRESLIN.DBF", OpenMode::Shared, "NOM");
+        EXPECT_TRUE(t.findKey({"KIM"}));
+        EXPECT_EQ(t.recNo(), 15);
+        t.setIndexName("DATFRA");
+        EXPECT_EQ(visit(t).back(), 15);
+        expectConsistent(t);
+        t.goTo(15);
+        t.deleteRecord();
+    }
+    // An index from a program that takes deleted rows out reads and checks as well.
+    {
+        dbf::MdxFile f;
+        f.open(mdx, true, "T");
+        dbf::MdxFile::Writer w(f);
+        const std::uint8_t any[dbf::kMaxKeyLength] = {};
+        for (int tag = 0; tag < int(kLineTags.size()); ++tag)
+            EXPECT_TRUE(w.erase(tag, any, 15));
+        w.commit();
+    }
+    Table t;
+    t.open(dir.path(), "FRESLIN.DBF", OpenMode::Shared, "NOM");
+    EXPECT_EQ(visit(t).size(), 14u);
+    expectConsistent(t);
+}
+
+TEST_F(IndexTest, BlankDatesAreFiledAsDBaseFilesThemAndFoundInEitherForm) {
+    makeLines(); // rows 3, 5, 12 and the deleted 15 have no date
+    {
+        const std::string mdx = dir.file("FRESLIN.mdx");
+        dbf::MdxFile f;
+        f.open(mdx, false, "T");
+        dbf::MdxFile::Position p;
+        ASSERT_TRUE(f.last(kDateTag, p));
+        double d = 0;
+        std::memcpy(&d, p.key.data(), 8);
+        EXPECT_EQ(d, 21474835648.0);
+    }
+    // Files whose blank dates are filed under 0.0 (older files of ours) or dBase's number.
+    for (const double form : {0.0, 21474835648.0}) {
+        SCOPED_TRACE(form);
+        const std::string file = form == 0.0 ? "OLDFORM.DBF" : "DBFORM.DBF";
+        makeLines(file);
+        const std::string mdx = dir.file(file.substr(0, file.size() - 3) + "mdx");
+        {
+            dbf::MdxFile f;
+            f.open(mdx, true, "T");
+            dbf::MdxFile::Writer w(f);
+            std::uint8_t key[8], any[8] = {};
+            std::memcpy(key, &form, 8);
+            for (std::uint32_t r : {3u, 5u, 12u, 15u}) {
+                EXPECT_TRUE(w.erase(kDateTag, any, r));
+                w.insert(kDateTag, key, r);
+            }
+            w.commit();
+        }
+        Table t;
+        t.open(dir.path(), file, OpenMode::Shared, "DATFRA");
+        expectConsistent(t);
+        t.goTo(1);
+        EXPECT_TRUE(t.findKey({Value()}));
+        EXPECT_EQ(t.recNo(), 3);
+        t.setKey();
+        t.setValue("DATFRA", Value());
+        EXPECT_TRUE(t.gotoKey());
+        EXPECT_EQ(t.recNo(), 3);
+        // Rows with either form change and leave as usual.
+        t.goTo(5);
+        t.edit();
+        t.setValue("DATFRA", Date{2030, 1, 1});
+        t.post();
+        t.goTo(12);
+        t.deleteRecord();
+        appendRow(t, {9, 9, "NOU", {}, 9});
+        const long added = t.recNo();
+        expectConsistent(t);
+        t.goTo(5);
+        t.edit();
+        t.clearField("DATFRA");
+        t.post();
+        t.goTo(added);
+        t.deleteRecord();
+        expectConsistent(t);
+    }
+}
+
+TEST_F(IndexTest, AUniqueTagKeepsALiveRowOfEveryKey) {
+    Table::createTable(dir.path(), "CODIS.DBF", {field("CCODI", FieldType::Character, 4)});
+    Table t;
+    t.open(dir.path(), "CODIS.DBF", OpenMode::Exclusive);
+    t.addIndex(IndexDef{"CODI", "CCODI", false, true});
+    t.close();
+    t.open(dir.path(), "CODIS.DBF", OpenMode::Shared, "CODI");
+    for (const char* k : {"A", "A", "B", "A"}) {
+        t.append();
+        t.setValue("CCODI", k);
+        t.post();
+    }
+    auto setKey = [&](long recno, const char* k) {
+        t.goTo(recno);
+        t.edit();
+        t.setValue("CCODI", k);
+        t.post();
+    };
+    auto remove = [&](long recno) {
+        t.goTo(recno);
+        t.deleteRecord();
+    };
+    struct Step {
+        std::function<void()> change;
+        long foundA; // the row findKey("A") reaches, 0 for none
+        std::vector<long> walk;
+    };
+    const Step steps[] = {
+        {[] {}, 1, {1, 3}},
+        {[&] { remove(1); }, 2, {2, 3}},         // the next live A takes the deleted row's place
+        {[&] { setKey(2, "C"); }, 4, {4, 3, 2}}, // and the next one when the key changes
+        {[&] { setKey(4, "B"); }, 0, {3, 2}},    // only the deleted row 1 is left with A
+        {[&] { remove(3); }, 0, {4, 2}},
+        {[&] {
+             t.append();
+             t.setValue("CCODI", "A");
+             t.post();
+         },
+         5,
+         {5, 4, 2}}, // a live row takes A from the deleted one
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(&s - steps);
+        s.change();
+        EXPECT_EQ(t.findKey({"A"}), s.foundA != 0);
+        if (s.foundA) EXPECT_EQ(t.recNo(), s.foundA);
+        EXPECT_EQ(visit(t), s.walk);
+        expectConsistent(t);
+    }
+}
+
+TEST_F(IndexTest, AWalkStopsAtABlockReachedTwice) {
+    Table::createTable(dir.path(), "MANY.DBF", {field("CNOM", FieldType::Character, 10)});
+    {
+        Table t;
+        t.open(dir.path(), "MANY.DBF", OpenMode::Exclusive);
+        t.addIndex(IndexDef{"NOM", "CNOM"});
+        for (int i = 0; i < 300; ++i) {
+            t.append();
+            t.setValue("CNOM", "N" + std::to_string(1000 + i));
+            t.post();
+        }
+        t.pack(); // a tree of full leaves under one inner block
+    }
+    // The inner block's last child pointer points back at the block itself.
+    auto b = dbftest::readBytes(dir.file("MANY.mdx"));
+    const std::uint32_t header = dbftest::le32(b, 544);
+    const std::uint32_t root = dbftest::le32(b, header * 512);
+    const size_t item = dbftest::le16(b, header * 512 + 18);
+    const std::uint32_t n = dbftest::le32(b, root * 512);
+    ASSERT_GT(n, 0u);
+    const size_t at = root * 512 + 8 + n * item;
+    ASSERT_NE(dbftest::le32(b, at), 0u); // an inner block
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = std::uint8_t(root >> (8 * i));
+    dbftest::writeBytes(dir.file("MANY.mdx"), b);
+
+    Table t;
+    t.open(dir.path(), "MANY.DBF", OpenMode::Shared, "NOM");
+    long rows = 0;
+    EXPECT_THROW(
+        {
+            for (t.first(); !t.eof() && rows < 100000; t.next())
+                ++rows;
+        },
+        dbf::Error);
+    EXPECT_LE(rows, 300);
+    std::string report;
+    EXPECT_FALSE(t.checkIndexes(&report));
+    EXPECT_NE(report.find("reached twice"), std::string::npos) << report;
 }

@@ -160,3 +160,34 @@ TEST_F(XBaseTest, WeReadItsTablesAndItReadsOurChanges) {
         EXPECT_EQ(rows[2], "Quatre|4|||nou");
     }
 }
+
+// XBase writes a dBase IV table with memos as version 0x84 (dBase itself writes 0x8B).
+TEST_F(XBaseTest, ItsDBaseIVTablesWithMemosAreRead) {
+    const std::string path = dir.file("px84.dbf");
+    int rc = -1;
+    run({"perl", "-MXBase", "-e",
+         "my $t = XBase->create(name => $ARGV[0], version => 4, field_names => ['CNOM','MNOTES'],"
+         " field_types => ['C','M'], field_lengths => [10,10], field_decimals => [undef,undef]) or die;"
+         "$t->set_record(0, 'u', 'memo one') or die; $t->set_record(1, 'dos', 'memo two') or die; $t->close;",
+         path},
+        &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(dbftest::readBytes(path)[0], 0x84);
+    {
+        Table t;
+        t.open(dir.path(), "px84.dbf");
+        EXPECT_EQ(t.asString("MNOTES"), "memo one");
+        t.edit();
+        t.setValue("MNOTES", "canviat");
+        t.post();
+        t.next();
+        EXPECT_EQ(t.asString("MNOTES"), "memo two");
+    }
+    {
+        Table t;
+        t.open(dir.path(), "px84.dbf", OpenMode::Exclusive);
+        t.pack();
+    }
+    EXPECT_EQ(dbftest::readBytes(path)[0], 0x84);
+    EXPECT_EQ(xbaseRows(path), (std::vector<std::string>{"u|canviat", "dos|memo two"}));
+}

@@ -1,9 +1,13 @@
 // Memo fields and the .DBT file: dBase IV blocks, reuse of a replaced memo's space, dBase III memos.
+#include "dbf/memo.h"
 #include "dbf_test_util.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 using dbf::FieldType;
+using dbf::MemoFile;
 using dbf::Table;
 using dbftest::field;
 
@@ -60,31 +64,43 @@ TEST_F(MemoTest, DBaseIVLayout) {
     EXPECT_EQ(t.asString("MNOTES"), "");
 }
 
-TEST_F(MemoTest, ReplacedMemoReusesItsSpaceWhenTheTextFits) {
+TEST_F(MemoTest, AnEditedMemoGoesToOtherBlocksAndTheOldOnesAreReused) {
     Table t;
     t.open(dir.path(), "NOTES.DBF");
     put(t, "A", std::string(900, 'a')); // blocks 1-2
     put(t, "B", "second");              // block 3
     t.first();
     t.edit();
-    t.setValue("MNOTES", std::string(1000, 'b'));            // still fits two blocks
+    t.setValue("MNOTES", std::string(1000, 'b'));            // would fit blocks 1-2
     EXPECT_EQ(t.asString("MNOTES"), std::string(1000, 'b')); // pending text reads back before post
     t.post();
-    EXPECT_EQ(pointer(1), "         1");
-    EXPECT_EQ(dbt().size(), 512u * 4);
-    t.edit();
-    t.setValue("MNOTES", std::string(1100, 'c')); // needs three: goes to the end
-    t.post();
+    // Never written over the text the row still points to: new blocks, the old ones freed after.
     EXPECT_EQ(pointer(1), "         4");
-    EXPECT_EQ(dbt().size(), 512u * 7);
+    EXPECT_EQ(dbt().size(), 512u * 6);
+    t.edit();
+    t.setValue("MNOTES", std::string(1100, 'c')); // three blocks: the freed 1-2 are too small
+    t.post();
+    EXPECT_EQ(pointer(1), "         6");
+    EXPECT_EQ(dbt().size(), 512u * 9);
+    t.edit();
+    t.setValue("MNOTES", std::string(1000, 'd')); // two blocks: the first freed stretch that holds it
+    t.post();
+    EXPECT_EQ(pointer(1), "         1");
+    EXPECT_EQ(dbt().size(), 512u * 9);
     t.next();
     EXPECT_EQ(t.asString("MNOTES"), "second");
     t.first();
-    EXPECT_EQ(t.asString("MNOTES"), std::string(1100, 'c'));
+    EXPECT_EQ(t.asString("MNOTES"), std::string(1000, 'd'));
     t.edit();
     t.setValue("MNOTES", "");
     t.post();
     EXPECT_EQ(pointer(1), "          ");
+    // Freed stretches join: 1-2 and 4-5 with 6-8 around the live block 3.
+    MemoFile m;
+    m.open(dir.file("NOTES.DBT"), MemoFile::Format::DBase4, "NOTES", false);
+    auto list = m.freeList();
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 2}, {4, 5}}));
 }
 
 TEST_F(MemoTest, TwoCursorsNeverShareABlock) {
@@ -175,17 +191,53 @@ TEST(DBaseIIIMemo, ReadAndWritten) {
     t.open(dir.path(), "OLD.DBF");
     EXPECT_EQ(t.asString("MTEXT"), std::string(600, 'm') + "é");
     t.edit();
-    t.setValue("MTEXT", "shorter"); // fits the old two blocks
+    t.setValue("MTEXT", "shorter"); // to a new block; the old two are freed after the row is written
     t.post();
     t.append();
-    t.setValue("MTEXT", "new one");
+    t.setValue("MTEXT", "new one"); // into the freed blocks
     t.post();
     const auto after = dbftest::readBytes(dir.file("OLD.DBT"));
-    EXPECT_EQ(std::string(after.begin() + 512, after.begin() + 521), "shorter\x1A\x1A");
-    EXPECT_EQ(std::string(after.begin() + 1536, after.begin() + 1545), "new one\x1A\x1A");
+    EXPECT_EQ(std::string(after.begin() + 512, after.begin() + 521), "new one\x1A\x1A");
+    EXPECT_EQ(std::string(after.begin() + 1536, after.begin() + 1545), "shorter\x1A\x1A");
     EXPECT_EQ(dbftest::le32(after, 0), 4u);
     t.first();
     EXPECT_EQ(t.asString("MTEXT"), "shorter");
     t.next();
     EXPECT_EQ(t.asString("MTEXT"), "new one");
+}
+
+// A damaged dBase III memo file without end marks: each memo stops where the next one starts.
+TEST(DBaseIIIMemo, AMemoWithoutEndMarkStopsAtTheNextMemo) {
+    dbftest::TempDir dir;
+    Table::createTable(dir.path(), "OLD.DBF", {field("MTEXT", FieldType::Memo)});
+    {
+        Table t;
+        t.open(dir.path(), "OLD.DBF");
+        for (int i = 0; i < 3; ++i) {
+            t.append();
+            t.setValue("MTEXT", "-");
+            t.post();
+        }
+    }
+    auto dbf = dbftest::readBytes(dir.file("OLD.DBF"));
+    dbf[0] = 0x83;
+    const size_t hl = dbftest::le16(dbf, 8), rl = dbftest::le16(dbf, 10);
+    const char* pointers[] = {"         1", "         3", "         4"}; // row 1 has two blocks
+    for (size_t r = 0; r < 3; ++r)
+        std::copy(pointers[r], pointers[r] + 10, dbf.begin() + long(hl + r * rl + 1));
+    dbftest::writeBytes(dir.file("OLD.DBF"), dbf);
+    std::vector<std::uint8_t> dbt(512, 0);
+    dbt[0] = 6;
+    dbt[16] = 3;
+    for (char c : {'a', 'b', 'c', 'd', 'e'})
+        dbt.insert(dbt.end(), 512, std::uint8_t(c));
+    dbftest::writeBytes(dir.file("OLD.DBT"), dbt);
+
+    Table t;
+    t.open(dir.path(), "OLD.DBF");
+    EXPECT_EQ(t.asString("MTEXT"), std::string(512, 'a') + std::string(512, 'b'));
+    t.next();
+    EXPECT_EQ(t.asString("MTEXT"), std::string(512, 'c'));
+    t.next();
+    EXPECT_EQ(t.asString("MTEXT"), std::string(512, 'd') + std::string(512, 'e')); // the last: to the end
 }
