@@ -10,6 +10,7 @@
 #include "ui/exceptions.h"
 #include "ui/format.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,14 +49,6 @@ void rang(dbf::Table& t, double numero, int desde, int fins) {
     t.setRange({dbf::Value(numero), dbf::Value(desde)}, {dbf::Value(numero), dbf::Value(fins)});
 }
 
-std::vector<Fila> llegeixRang(dbf::Table& t, double numero, int desde, int fins) {
-    rang(t, numero, desde, fins);
-    std::vector<Fila> files;
-    for (t.first(); !t.eof(); t.next())
-        files.push_back(llegeixFila(t));
-    return files;
-}
-
 bool buit(dbf::Table& t) {
     t.first();
     return t.eof();
@@ -64,6 +57,67 @@ bool buit(dbf::Table& t) {
 void esborraRang(dbf::Table& t, double numero, int desde, int fins) {
     rang(t, numero, desde, fins);
     BuidaTaula(t);
+}
+
+std::vector<long> recnosDelRang(dbf::Table& t, double numero, int desde, int fins) {
+    rang(t, numero, desde, fins);
+    std::vector<long> v;
+    for (t.first(); !t.eof(); t.next())
+        v.push_back(t.recNo());
+    t.cancelRange();
+    return v;
+}
+
+// Deletes what it can of a set of rows, going on past a row another station holds.
+void esborraFiles(dbf::Table& t, const std::vector<long>& recnos) noexcept {
+    for (long recno : recnos) {
+        try {
+            t.goTo(recno);
+            t.deleteRecord();
+        } catch (...) {
+            try {
+                if (t.state() != dbf::State::Browse) t.cancel();
+            } catch (...) {
+            }
+        }
+    }
+}
+
+// The stored lines of a document as they were before a change, with where each one stands.
+struct LiniaDesada {
+    long recno;
+    Fila fila;
+};
+
+// Puts a document's lines back as they were before a change that failed. The hidden lines go first,
+// so that no repair ever finishes a change the user was told had failed; then the lines that took
+// the old ones' place; then the old lines that went come back. Each step goes on past a row it
+// cannot touch, which then is one of the old lines, still in its place.
+void tornaLinies(dbf::Table& linies, double numero, const std::vector<LiniaDesada>& velles) noexcept {
+    try {
+        esborraFiles(linies, recnosDelRang(linies, numero, kOcult, kMarcador));
+        std::vector<long> ara = recnosDelRang(linies, numero, 0, kUltimaVisible);
+        std::vector<long> noves;
+        for (long recno : ara) {
+            bool vella = false;
+            for (const LiniaDesada& v : velles)
+                vella = vella || v.recno == recno;
+            if (!vella) noves.push_back(recno);
+        }
+        esborraFiles(linies, noves);
+        ara = recnosDelRang(linies, numero, 0, kUltimaVisible);
+        for (const LiniaDesada& v : velles) {
+            if (std::find(ara.begin(), ara.end(), v.recno) != ara.end()) continue;
+            linies.append();
+            escriuFila(linies, v.fila);
+            linies.post();
+        }
+    } catch (...) {
+        try {
+            if (linies.state() != dbf::State::Browse) linies.cancel();
+        } catch (...) {
+        }
+    }
 }
 
 // The hidden lines take the numbers they will be read by, and the marker goes.
@@ -90,10 +144,10 @@ std::vector<double> albaransDe(dbf::Table& linies) {
         if (const double n = linies.asFloat("NNUMA"); n != 0) v.push_back(n);
     return v;
 }
-std::vector<double> albaransDe(const std::vector<Fila>& files) {
+std::vector<double> albaransDe(const std::vector<LiniaDesada>& files) {
     std::vector<double> v;
-    for (const Fila& f : files)
-        for (const auto& [camp, valor] : f)
+    for (const LiniaDesada& f : files)
+        for (const auto& [camp, valor] : f.fila)
             if (camp == "NNUMA" && valor.toDouble() != 0) v.push_back(valor.toDouble());
     return v;
 }
@@ -259,7 +313,10 @@ ResultatGravacio GravaDocumentModificat(const TipusDocument& tipus, const DadesD
     ResultatGravacio r;
     dbf::Table linies;
     obre(linies, tipus.TaulaLinies, "FRALIN");
-    const std::vector<Fila> velles = llegeixRang(linies, doc.Numero, 0, kUltimaVisible);
+    std::vector<LiniaDesada> velles;
+    rang(linies, doc.Numero, 0, kUltimaVisible);
+    for (linies.first(); !linies.eof(); linies.next())
+        velles.push_back({linies.recNo(), llegeixFila(linies)});
     const std::vector<LiniaEstoc> estocVell = LiniesEstoc(linies);
     linies.cancelRange();
     Fila capVella;
@@ -287,16 +344,7 @@ ResultatGravacio GravaDocumentModificat(const TipusDocument& tipus, const DadesD
         }
     } catch (...) {
         marques.desfes();
-        try {
-            esborraRang(linies, doc.Numero, 0, kMarcador);
-            linies.cancelRange();
-            for (const Fila& f : velles) {
-                linies.append();
-                escriuFila(linies, f);
-                linies.post();
-            }
-        } catch (...) {
-        }
+        tornaLinies(linies, doc.Numero, velles);
         try {
             if (dbf::Table cap; capGravada && capcaleraDe(tipus, cap, doc.Numero)) {
                 cap.edit();
@@ -321,7 +369,8 @@ ResultatGravacio EsborraDocument(const TipusDocument& tipus, double numero) {
     obre(linies, tipus.TaulaLinies, "FRALIN");
     rang(linies, numero, 0, kUltimaVisible);
     const std::vector<LiniaEstoc> estoc = LiniesEstoc(linies);
-    const std::vector<double> albarans = albaransDe(linies);
+    // Only a kind whose lines stand for delivery notes has the field that names them.
+    const std::vector<double> albarans = tipus.Albarans ? albaransDe(linies) : std::vector<double>{};
     dbf::Table cap;
     if (!capcaleraDe(tipus, cap, numero)) return r;
     const bool ambAlbarans = tipus.Albarans && QString::fromStdString(cap.asString("TIPFRA")) == QLatin1String("A");

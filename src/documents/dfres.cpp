@@ -66,6 +66,7 @@ TFrmDFRES::TFrmDFRES(TFrmMFRES* llista, QWidget* parent)
     auto numeric = [this](const char* nom, ui::Rect r, const char* camp, int decimals, bool nomesLectura) {
         core::TDBNum* e = core::NewDBNum(this, nom, r, &dsTM, QString::fromLatin1(camp));
         e->setDecimals(decimals);
+        e->setMaxLength(nomesLectura ? 15 : 6); // a rate: "100,00"
         if (nomesLectura) {
             e->setReadOnly(true);
             e->setFocusPolicy(Qt::NoFocus);

@@ -245,6 +245,29 @@ TEST_F(Invoices, AutomaticNumberingSavesLinesNumberedByTenMovesStockAndStaysOpen
     EXPECT_EQ(counter(), 12);
 }
 
+TEST_F(Invoices, RatesTypedInTheHeaderRecomputeTheTotalsAsTheyAreLeft) {
+    showList();
+    ui::ScopedMessageResponder answers(ui::mrYes);
+    run(ui::ModeFitxa::Afegir, [&](TFrmDFRES& f) {
+        client(f, "1");
+        line(f, "3", "A"); // 30, VAT type 4 (16 %), takes the line discount
+        retype(f.EditXDTE, "10");
+        focus(f.EditXDTEPP);
+        EXPECT_DOUBLE_EQ(f.TM.FieldByName("NIMPDTE").AsFloat(), 3);
+        retype(f.EditXDTEPP, "2");
+        focus(f.EditXIRPF);
+        retype(f.EditXIRPF, "15");
+        focus(f.EditNOTAPEU);
+        // 30 - 3 = 27; - 2 % = 26.46; VAT 4.2336; withholding 15 % of 26.46 = 3.969; the total
+        // 26.7246 is held to the field's three decimals.
+        EXPECT_DOUBLE_EQ(f.TM.FieldByName("NBASE1").AsFloat(), 26.46);
+        EXPECT_DOUBLE_EQ(f.TM.FieldByName("NIRPF").AsFloat(), 3.969);
+        EXPECT_DOUBLE_EQ(f.TM.FieldByName("NTOTAL").AsFloat(), 26.725);
+        f.TM.Cancel();
+        f.bbnSortir->Click();
+    });
+}
+
 TEST_F(Invoices, ManualNumbersNeedANumberAndADuplicateWritesNothing) {
     numberingOf("FRES.DBF", "N", 0);
     storeInvoice(55, 1, {{"B", 1}});
@@ -540,6 +563,38 @@ TEST_F(Invoices, ASaveThatFailsHalfwayUndoesEverythingAndKeepsWhatWasTyped) {
     const double number = headers()[0].at("NNUMFRA").toDouble();
     EXPECT_EQ(noteMarks(), (std::map<double, double>{{12, number}, {13, number}}));
     EXPECT_EQ(lines(number).size(), 2u);
+}
+
+TEST_F(Invoices, AModificationRefusedHalfwayLeavesTheStoredInvoiceAsItWas) {
+    storeInvoice(20, 1, {{"A", 1}, {"A", 2}});
+    showList();
+    ui::ScopedMessageResponder answers(ui::mrYes);
+    run(ui::ModeFitxa::Modificar, [&](TFrmDFRES& f) {
+        ui::DBGridModel& m = f.GrFRESLIN->gridModel();
+        f.GrFRESLIN->setCurrentIndex(m.index(0, 0));
+        ASSERT_TRUE(m.setData(m.index(0, 0), "7", Qt::EditRole));
+        focus(f.EditNOTAPEU);
+        {
+            // Another station holds the invoice's second stored line while this one saves.
+            Station other({"lock", dir("A01"), "FRESLIN.DBF", "2"});
+            ASSERT_EQ(other.line(), "locked");
+            answers.clear();
+            save(f);
+            EXPECT_FALSE(answers.empty());
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(f.TM.State(), ui::DataSetState::dsEdit);
+        }
+        f.TM.Cancel();
+        f.bbnSortir->Click();
+    });
+    using L = std::tuple<long long, std::string, double, std::string>;
+    EXPECT_EQ(lines(20, true), (std::vector<L>{{10, "A", 1, ""}, {20, "A", 2, ""}}));
+    EXPECT_EQ(headers()[0].at("NTOTAL").toDouble(), 1);
+    // Nothing is left for a repair to finish.
+    list->TG.First();
+    run(ui::ModeFitxa::Modificar, [&](TFrmDFRES& f) { f.bbnSortir->Click(); });
+    EXPECT_EQ(lines(20, true), (std::vector<L>{{10, "A", 1, ""}, {20, "A", 2, ""}}));
+    EXPECT_EQ(stock("A"), 5);
 }
 
 TEST_F(Invoices, AChangeAKilledSaveLeftHalfDoneIsFinishedOrDropped) {
