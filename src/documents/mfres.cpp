@@ -4,6 +4,9 @@
 #include "core/ordres.h"
 #include "documents/desa.h"
 #include "documents/dfres.h"
+#include "documents/mcompres.h"
+#include "documents/malba.h"
+#include "documents/mplan.h"
 #include "core/dialegs.h"
 
 namespace documents {
@@ -86,6 +89,9 @@ void Registra() {
         auto llista = std::make_unique<TFrmMFRES>();
         llista->ShowModal();
     });
+    RegistraAlbarans();
+    RegistraPlantilles();
+    RegistraCompres();
 }
 
 } // namespace documents

@@ -1,0 +1,273 @@
+#include "documents/dalba.h"
+
+#include "core/busca.h"
+#include "core/dbnum.h"
+#include "core/dialegs.h"
+#include "core/globals.h"
+#include "core/rutines.h"
+#include "core/taules.h"
+#include "documents/factures.h"
+#include "documents/impressio.h"
+#include "documents/linies.h"
+#include "documents/malba.h"
+#include "documents/totals.h"
+#include "masterfiles/concepte.h"
+
+namespace documents {
+
+using core::G;
+using core::TextIdioma;
+using masterfiles::Arx;
+
+namespace {
+
+dbf::Table& clients() {
+    return masterfiles::TaulaCompartida(Arx().TableClients, G().DirClients, QStringLiteral("CLIENTS.DBF"));
+}
+
+} // namespace
+
+const TipusDocument& TipusAlbara() {
+    static const TipusDocument t{
+        "ALBA.DBF",
+        "ALBALIN.DBF",
+        "TMPLALB.DBF",
+        "NNUMA",
+        "NNUMA",
+        "NUMA",
+        "Resta",
+        false,
+        [](dbf::Table& origen, dbf::Table& desti, const DadesDocument& doc, int linia) {
+            LiniaAlbara l;
+            LlegeixLiniaAlbara(origen, l);
+            l.NNUMA = doc.Numero;
+            l.NNUMLIN = linia;
+            l.NCODICL = doc.Client;
+            l.DATAL = DiesDeData(doc.Data);
+            desti.append();
+            EscriuLiniaAlbara(desti, l);
+            desti.post();
+        },
+        [](dbf::Table& cap, dbf::Table& linies, QString& missatge) { return TotalsAlbara(cap, linies, missatge); },
+    };
+    return t;
+}
+
+bool AlbaraFacturat(double numa) {
+    dbf::Table alba;
+    alba.open(core::s(G().DirEmpresa), "ALBA.DBF", dbf::OpenMode::Shared, "NUMA2");
+    return alba.findKey({dbf::Value(numa)}) && alba.asFloat("NNUMFRA") != 0;
+}
+
+QString TextAlbaraFacturat() {
+    return TextIdioma("Error: Albarà esta facturat.", "Error: Albaràn está facturado.");
+}
+
+core::TDBNum* NewEditNumero(QWidget* parent, const std::string& nom, ui::Rect r, ui::DataSource* ds,
+                            const std::string& camp, int decimals, bool nomesLectura) {
+    core::TDBNum* e = core::NewDBNum(parent, nom.c_str(), r, ds, QString::fromStdString(camp));
+    e->setDecimals(decimals);
+    if (nomesLectura) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    } else {
+        e->setMaxLength(6);
+    }
+    return e;
+}
+
+EditsTrams NewEditsTrams(QWidget* parent, ui::DataSource* ds, int y) {
+    auto lbl = [parent](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
+        ui::NewLabel(parent, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
+    };
+    lbl("LblNBASE", {8, y + 4, 34, 13}, "Base:");
+    lbl("LblXIVA", {132, y + 4, 44, 13}, "% IVA :");
+    lbl("LblNIVA", {220, y + 4, 64, 13}, "Import IVA:", "Importe IVA");
+    lbl("LblXREQ", {374, y + 4, 44, 13}, "% R.Eq.");
+    lbl("LblNREQ", {466, y + 4, 76, 13}, "Import R.Eq.", "Importe R.Eq.:");
+    const int dec = G().DecimalsEmpresa;
+    EditsTrams t;
+    for (int k = 0; k < 3; ++k) {
+        const int fila = y + 22 * k;
+        const std::string n = std::to_string(k + 1);
+        t.EditNBASE[k] = NewEditNumero(parent, "EditNBASE" + n, {44, fila, 84, 21}, ds, "NBASE" + n, dec, true);
+        t.EditXIVA[k] = NewEditNumero(parent, "EditXIVA" + n, {176, fila, 40, 21}, ds, "XIVA" + n, 2, true);
+        t.EditNIVA[k] = NewEditNumero(parent, "EditNIVA" + n, {286, fila, 84, 21}, ds, "NIVA" + n, dec, true);
+        t.EditXREQ[k] = NewEditNumero(parent, "EditXREQ" + n, {420, fila, 40, 21}, ds, "XREQ" + n, 2, true);
+        t.EditNREQ[k] = NewEditNumero(parent, "EditNREQ" + n, {544, fila, 88, 21}, ds, "NREQ" + n, dec, true);
+    }
+    return t;
+}
+
+TFrmDalba::TFrmDalba(TFrmMALBA* llista, QWidget* parent) : TFrmDocument(TipusAlbara(), llista, parent) {
+    setObjectName(QStringLiteral("FrmDalba"));
+    HelpContext = 3111;
+    constexpr int amplada = 640, alcada = 456;
+    setClientSize(amplada, alcada);
+    TitolFitxa = (TextIdioma("Albarans", "Albaranes") + " (" + G().EmpresaActual + " )").left(50);
+
+    auto lbl = [this](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
+        return ui::NewLabel(this, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
+    };
+    auto edit = [this](const char* nom, ui::Rect r, const char* camp, int longitud,
+                       ui::CharCase cc = ui::CharCase::ecNormal) {
+        return ui::NewDBEdit(this, nom, r, &dsTM, QString::fromLatin1(camp), longitud, cc);
+    };
+    auto numeric = [this](const std::string& nom, ui::Rect r, const std::string& camp, int decimals, bool nomesLectura) {
+        return NewEditNumero(this, nom, r, &dsTM, camp, decimals, nomesLectura);
+    };
+    const int dec = G().DecimalsEmpresa;
+
+    lbl("LblNNUMA", {8, 12, 50, 13}, "Número:");
+    EdNUMTMP = ui::NewEdit(this, "EdNUMTMP", {60, 8, 64, 21}, 7);
+    EditNNUMA = edit("EditNNUMA", {60, 8, 64, 21}, "NNUMA", 7);
+    EditNNUMA->setReadOnly(true);
+    EditNNUMA->setDataReadOnly(true);
+    EditClau = EditNNUMA;
+    lbl("LblDATFRA", {132, 12, 34, 13}, "Data:", "Fecha:");
+    EditDATFRA = core::NewDBData(this, "EditDATFRA", {168, 8, 84, 21}, &dsTM, "DATFRA");
+    lbl("LblNCODICL", {262, 12, 42, 13}, "Client:", "Cliente:");
+    EditNCODICL = edit("EditNCODICL", {306, 8, 60, 21}, "NCODICL", 7, ui::CharCase::ecUpperCase);
+    SBtnCLIENTS = ui::NewSpeedButton(this, "SBtnCLIENTS", {368, 8, 21, 21}, "...");
+    DBTxtCNOMCLI = ui::NewDBText(this, "DBTxtCNOMCLI", {394, 12, 238, 13}, &dsTM, "CNOMCLI");
+
+    lbl("LblNTARIFA", {8, 38, 40, 13}, "Tarifa:");
+    EditNTARIFA = edit("EditNTARIFA", {60, 34, 22, 21}, "NTARIFA", 1);
+    DBChkLREQ = ui::NewDBCheckBox(this, "DBChkLREQ", {132, 36, 136, 17}, "R.Equivalència", "R.Equivalencia",
+                                  &dsTM, "LREQ");
+    lbl("LblNNUMF", {496, 38, 46, 13}, "Factura:");
+    EditNNUMF = edit("EditNNUMF", {548, 34, 84, 21}, "NNUMFRA", 7);
+    EditNNUMF->setReadOnly(true);
+    EditNNUMF->setDataReadOnly(true);
+    EditNNUMF->setFocusPolicy(Qt::NoFocus);
+
+    EditCONCEPTE1 = edit("EditCONCEPTE1", {8, 62, 624, 21}, "CONCEPTE1", 95);
+    EditCONCEPTE2 = edit("EditCONCEPTE2", {8, 84, 624, 21}, "CONCEPTE2", 95);
+    EditCONCEPTE3 = edit("EditCONCEPTE3", {8, 106, 624, 21}, "CONCEPTE3", 95);
+
+    CreaGraella({8, 132, 616, 160}, 3112);
+    GrLinies->setObjectName(QStringLiteral("GrFRESLIN"));
+    GrFRESLIN = GrLinies;
+
+    Trams = NewEditsTrams(this, &dsTM, 298);
+    lbl("LblXDTE", {8, 370, 62, 13}, "Dpte. Art.:", "Dto.Art.");
+    EditXDTE = numeric("EditXDTE", {72, 366, 44, 21}, "XDTE", 2, false);
+    EditNIMPDTE = numeric("EditNIMPDTE", {118, 366, 76, 21}, "NIMPDTE", dec, true);
+    lbl("LblNOTAPEU", {8, 396, 66, 13}, "Nota al peu:", "Nota al pie:");
+    EditNOTAPEU = edit("EditNOTAPEU", {76, 392, 330, 21}, "NOTAPEU", 70);
+    lbl("LblNTOTAL", {420, 396, 80, 13}, "Total albaràn:");
+    EditNTOTAL = numeric("EditNTOTAL", {504, 392, 128, 21}, "NTOTAL", dec, true);
+    CreaBotons(amplada, alcada);
+    PrimerControl = EditDATFRA;
+
+    // A new line of a note belongs to no invoice yet.
+    TableTMP.OnNewRecord = [this](ui::DataSet&) {
+        TableTMPNewRecord();
+        TableTMP.FieldByName(QStringLiteral("NNUMFRA")).setValue(dbf::Value(0.0));
+    };
+    EdNUMTMP->OnChange = [this] { DadesObligatories(); };
+    EditNNUMA->OnChange = [this] { DadesObligatories(); };
+    EditDATFRA->OnChange = [this] { DadesObligatories(); };
+    EditNCODICL->OnChange = [this] { DadesObligatories(); };
+    EditNCODICL->OnEnter = [this] { EditNCODICLEnter(); };
+    EditNCODICL->OnExit = [this] { EditNCODICLExit(); };
+    CampCodi(EditNCODICL, nullptr, [this] { BuscaCLIENTS(); });
+    SBtnCLIENTS->OnClick = [this] {
+        ClientAnterior = EditNCODICL->Text();
+        BuscaCLIENTS();
+    };
+    for (ui::DBEdit* e : {EditCONCEPTE1, EditCONCEPTE2, EditCONCEPTE3})
+        e->OnChange = [e] { masterfiles::SubstitueixConcepte(e); };
+    EditXDTE->OnExit = [this] { Recalcula(); };
+}
+
+bool TFrmDalba::Facturat() const {
+    return TM.Active() && !TM.IsEmpty() && TM.State() != ui::DataSetState::dsInsert &&
+           TM.FieldByName(QStringLiteral("NNUMFRA")).AsFloat() != 0;
+}
+
+// ---- Opening and loading
+
+void TFrmDalba::TMNewRecord() {
+    TFrmDocument::TMNewRecord();
+    InicialitzaCapFactura(TM);
+    TM.FieldByName(QStringLiteral("NNUMFRA")).setValue(dbf::Value(0.0));
+}
+
+void TFrmDalba::DespresDeCarregar() {
+    if (Mode() != ui::ModeFitxa::Modificar) return;
+    // Moving in Modificar can reach a billed note: it is shown as in Consultar.
+    const bool facturat = Facturat();
+    CanviaGraella(facturat);
+    dsTM.AutoEdit = !facturat;
+    if (facturat)
+        bbnGravar->setEnabled(false);
+    else
+        DadesObligatories();
+}
+
+bool TFrmDalba::DadesOmplertes() const {
+    return !core::DataBuida(EditDATFRA->Text()) && !EditNCODICL->Text().trimmed().isEmpty();
+}
+
+// ---- Header look-ups
+
+void TFrmDalba::BuscaCLIENTS() {
+    if (Mode() == ui::ModeFitxa::Consultar || Facturat()) return;
+    if (!Busca(EditNCODICL, core::TipusCerca::Client, 1, QStringLiteral("NCODICL"))) return;
+    AgafaCampsClient();
+    EditCONCEPTE1->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmDalba::AgafaCampsClient() {
+    if (Mode() == ui::ModeFitxa::Consultar || !TM.Active() || Facturat()) return;
+    const QString codi = EditNCODICL->Text().trimmed();
+    if (Mode() == ui::ModeFitxa::Modificar && codi == ClientAnterior.trimmed()) return;
+    dbf::Table& cli = clients();
+    if (codi.isEmpty() || !core::ExisteixCodi(codi, cli, QStringLiteral("CODICL"), false, QStringLiteral("N"))) return;
+    TM.Edit();
+    auto text = [&](const char* camp) { return QString::fromStdString(cli.asString(camp)); };
+    TM.FieldByName(QStringLiteral("CNOMCLI"))
+        .setAsString(core::NomEntitat(text("CNOM"), text("CNOMPROPI"), text("CGENERE"), QStringLiteral("C")));
+    TM.FieldByName(QStringLiteral("NTARIFA")).setValue(cli.value("NTARIFA"));
+    TM.FieldByName(QStringLiteral("XDTE")).setValue(cli.value("XDTECL"));
+    TM.FieldByName(QStringLiteral("LREQ")).setValue(cli.value("LREQ"));
+    if (cli.asBoolean("LIRPF")) TM.FieldByName(QStringLiteral("XIRPF")).setValue(dbf::Value(double(G().PercentIRPF)));
+}
+
+// ---- Checks and totals
+
+bool TFrmDalba::Validacions() {
+    auto falla = [](QWidget* w, const QString& text) {
+        core::MissatgeError(text);
+        if (w && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
+    if (core::DataBuida(EditDATFRA->Text()))
+        return falla(EditDATFRA, TextIdioma("Data fra. és obligatòria.", "Fecha Fra. es obligatoria."));
+    if (!core::ExisteixCodi(EditNCODICL->Text().trimmed(), clients(), QStringLiteral("CODICL"), false,
+                            QStringLiteral("N")))
+        return falla(EditNCODICL, TextIdioma("Codi client no existeix..", "Cliente no existe."));
+    // The stored row is asked too: an invoice may have billed the note since it was loaded.
+    if (Mode() == ui::ModeFitxa::Modificar &&
+        (Facturat() || AlbaraFacturat(TM.FieldByName(CampClau).AsFloat())))
+        return falla(nullptr, TextAlbaraFacturat());
+    return true;
+}
+
+bool TFrmDalba::TotalsDocument(QString& missatge) {
+    if (TableTMP.Editing()) TableTMP.Post();
+    return TotalsAlbara(TM, TableTMP, missatge);
+}
+
+// ---- Printing
+
+void TFrmDalba::ImprimeixFra() {
+    ImprimeixAlbara(TM.FieldByName(QStringLiteral("NNUMA")).AsFloat());
+}
+
+void TFrmDalba::DespresDeGravar(bool nou) {
+    if (nou ? G().ImprimirAlbaraAlta : G().ImprimirAlbaraModificar) ImprimeixFra();
+}
+
+} // namespace documents
