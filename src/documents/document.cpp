@@ -781,4 +781,18 @@ void TFrmDocument::GrLiniesColExit() {
     }
 }
 
+void EsborraDeLlista(ui::Table& llista, const TipusDocument& tipus, double numero) {
+    llista.DisableControls();
+    ResultatGravacio r;
+    try {
+        r = EsborraDocument(tipus, numero);
+    } catch (...) {
+        llista.EnableControls();
+        llista.Refresh();
+        throw;
+    }
+    llista.EnableControls();
+    if (!r.Avis.isEmpty()) core::MissatgeAvis(r.Avis);
+}
+
 } // namespace documents

@@ -25,6 +25,7 @@
 // documents of the same number see each other's lines.
 #pragma once
 
+#include "core/ordres.h"
 #include "documents/desa.h"
 #include "documents/temporals.h"
 #include "masterfiles/pattern.h"
@@ -33,6 +34,7 @@
 #include "ui/form.h"
 #include "ui/table.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -174,5 +176,17 @@ private:
     bool controlsLlistaAturats_ = false;
     bool obert_ = false;
 };
+
+// Deletes the document a list stands on, whole (lines, stock, delivery-note marks, then the header),
+// telling what the deletion could not do.
+void EsborraDeLlista(ui::Table& llista, const TipusDocument& tipus, double numero);
+
+// Registers the menu command that opens the list form T.
+template <class T> void RegistraLlista(const QString& menuItem) {
+    core::RegistraOrdre(menuItem, [] {
+        auto llista = std::make_unique<T>();
+        llista->ShowModal();
+    });
+}
 
 } // namespace documents

@@ -83,25 +83,8 @@ void TFrmMALBA::EsborraFila() {
     EsborraDeLlista(TG, TipusAlbara(), TG.FieldByName(QStringLiteral("NNUMA")).AsFloat());
 }
 
-void EsborraDeLlista(ui::Table& tg, const TipusDocument& tipus, double numero) {
-    tg.DisableControls();
-    ResultatGravacio r;
-    try {
-        r = EsborraDocument(tipus, numero);
-    } catch (...) {
-        tg.EnableControls();
-        tg.Refresh();
-        throw;
-    }
-    tg.EnableControls();
-    if (!r.Avis.isEmpty()) core::MissatgeAvis(r.Avis);
-}
-
 void RegistraAlbarans() {
-    core::RegistraOrdre(QStringLiteral("Albarans1"), [] {
-        auto llista = std::make_unique<TFrmMALBA>();
-        llista->ShowModal();
-    });
+    RegistraLlista<TFrmMALBA>(QStringLiteral("Albarans1"));
 }
 
 } // namespace documents

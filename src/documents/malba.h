@@ -31,9 +31,6 @@ private:
     bool facturat();
 };
 
-// Deletes the document of that number shown in a list's table, its controls suspended meanwhile;
-// what the delete has to tell (a stock move that failed) is shown.
-void EsborraDeLlista(ui::Table& tg, const TipusDocument& tipus, double numero);
 
 // The command of the menu item "Albarans1".
 void RegistraAlbarans();

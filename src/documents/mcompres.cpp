@@ -78,26 +78,11 @@ std::unique_ptr<ui::Form> TFrmMCOMPRES::CreaFitxa() {
 }
 
 void TFrmMCOMPRES::EsborraFila() {
-    // The lines, the stock they added and then the header, as one.
-    const double numero = TG.FieldByName(QStringLiteral("NNUMC")).AsFloat();
-    TG.DisableControls();
-    ResultatGravacio r;
-    try {
-        r = EsborraDocument(TipusCompra(), numero);
-    } catch (...) {
-        TG.EnableControls();
-        TG.Refresh();
-        throw;
-    }
-    TG.EnableControls();
-    if (!r.Avis.isEmpty()) core::MissatgeAvis(r.Avis);
+    EsborraDeLlista(TG, TipusCompra(), TG.FieldByName(QStringLiteral("NNUMC")).AsFloat());
 }
 
 void RegistraCompres() {
-    core::RegistraOrdre(QStringLiteral("Compres1"), [] {
-        auto llista = std::make_unique<TFrmMCOMPRES>();
-        llista->ShowModal();
-    });
+    RegistraLlista<TFrmMCOMPRES>(QStringLiteral("Compres1"));
 }
 
 } // namespace documents

@@ -70,25 +70,11 @@ std::unique_ptr<ui::Form> TFrmMFRES::CreaFitxa() {
 }
 
 void TFrmMFRES::EsborraFila() {
-    const double numero = TG.FieldByName(QStringLiteral("NNUMFRA")).AsFloat();
-    TG.DisableControls();
-    ResultatGravacio r;
-    try {
-        r = EsborraDocument(TipusFactura(), numero);
-    } catch (...) {
-        TG.EnableControls();
-        TG.Refresh();
-        throw;
-    }
-    TG.EnableControls();
-    if (!r.Avis.isEmpty()) core::MissatgeAvis(r.Avis);
+    EsborraDeLlista(TG, TipusFactura(), TG.FieldByName(QStringLiteral("NNUMFRA")).AsFloat());
 }
 
 void Registra() {
-    core::RegistraOrdre(QStringLiteral("Vendes1"), [] {
-        auto llista = std::make_unique<TFrmMFRES>();
-        llista->ShowModal();
-    });
+    RegistraLlista<TFrmMFRES>(QStringLiteral("Vendes1"));
     RegistraAlbarans();
     RegistraPlantilles();
     RegistraCompres();

@@ -55,10 +55,7 @@ void TFrmMPLAN::EsborraFila() {
 }
 
 void RegistraPlantilles() {
-    core::RegistraOrdre(QStringLiteral("Plantilles1"), [] {
-        auto llista = std::make_unique<TFrmMPLAN>();
-        llista->ShowModal();
-    });
+    RegistraLlista<TFrmMPLAN>(QStringLiteral("Plantilles1"));
 }
 
 } // namespace documents
