@@ -189,6 +189,8 @@ struct DbfVtab : sqlite3_vtab {
 struct DbfCursor : sqlite3_vtab_cursor {
     DbfCursor() : sqlite3_vtab_cursor{} {}
     std::unique_ptr<dbf::Table> table;
+    bool rowsOnly = false; // counting down the live rows left in place of moving the table
+    long rowsLeft = 0, rowsTotal = 0;
 };
 
 DbfVtab* vt(sqlite3_vtab* v) {
@@ -203,7 +205,11 @@ void setError(sqlite3_vtab* v, const std::string& msg) {
     v->zErrMsg = sqlite3_mprintf("%s", msg.c_str());
 }
 
+// The plan of xBestIndex in idxNum: bits 0-2 the tag constraints used (kEq, or kLow and/or kHigh),
+// the bits above them the tag's slot; kRowsOnly alone: a scan that reads no field at all
+// (count(*)), answered from the live-row count without visiting the rows.
 constexpr int kEq = 1, kLow = 2, kHigh = 4;
+constexpr int kRowsOnly = 1 << 28;
 
 // Rows for the planner's costs, from the file's size: counting live rows would read the table.
 double estimatedRows(const dbf::Table& t) {
@@ -324,7 +330,7 @@ int xBestIndex(sqlite3_vtab* pv, sqlite3_index_info* info) {
     }
     const double n = v->rows + 1;
     if (best < 0) {
-        info->idxNum = 0;
+        info->idxNum = info->colUsed == 0 ? kRowsOnly : 0;
         info->estimatedCost = n * 2;
         info->estimatedRows = sqlite3_int64(n);
         return SQLITE_OK;
@@ -471,6 +477,13 @@ int xFilter(sqlite3_vtab_cursor* pc, int idxNum, const char*, int argc, sqlite3_
     DbfVtab* v = vt(c->pVtab);
     dbf::Table& t = *c->table;
     try {
+        c->rowsOnly = idxNum == kRowsOnly;
+        if (c->rowsOnly) {
+            startScan(t);
+            c->rowsTotal = c->rowsLeft = t.recordCount();
+            g_rowsRead.fetch_add(c->rowsTotal, std::memory_order_relaxed);
+            return SQLITE_OK;
+        }
         int flags = idxNum & 7;
         size_t slot = size_t(idxNum >> 3);
         dbf::Value low, high;
@@ -501,6 +514,10 @@ int xFilter(sqlite3_vtab_cursor* pc, int idxNum, const char*, int argc, sqlite3_
 
 int xNext(sqlite3_vtab_cursor* pc) {
     DbfCursor* c = cur(pc);
+    if (c->rowsOnly) {
+        --c->rowsLeft;
+        return SQLITE_OK;
+    }
     try {
         c->table->next();
         countRow(c);
@@ -512,11 +529,17 @@ int xNext(sqlite3_vtab_cursor* pc) {
 }
 
 int xEof(sqlite3_vtab_cursor* pc) {
-    return cur(pc)->table->eof() ? 1 : 0;
+    DbfCursor* c = cur(pc);
+    if (c->rowsOnly) return c->rowsLeft <= 0 ? 1 : 0;
+    return c->table->eof() ? 1 : 0;
 }
 
 int xColumn(sqlite3_vtab_cursor* pc, sqlite3_context* ctx, int col) {
     DbfCursor* c = cur(pc);
+    if (c->rowsOnly) { // planned as reading no field
+        sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
     try {
         dbf::Value val = c->table->value(col);
         switch (val.kind()) {
@@ -559,7 +582,9 @@ int xColumn(sqlite3_vtab_cursor* pc, sqlite3_context* ctx, int col) {
 }
 
 int xRowid(sqlite3_vtab_cursor* pc, sqlite3_int64* rowid) {
-    *rowid = cur(pc)->table->recNo();
+    DbfCursor* c = cur(pc);
+    // Counting rows needs no record number; the position stands for one.
+    *rowid = c->rowsOnly ? sqlite3_int64(c->rowsTotal - c->rowsLeft + 1) : c->table->recNo();
     return SQLITE_OK;
 }
 
@@ -585,68 +610,129 @@ const sqlite3_module g_module = makeModule();
 
 // ---- LIKE -----------------------------------------------------------------------------
 
-// Decodes UTF-8 into code points; a malformed byte stands for itself.
-std::u32string codePoints(const unsigned char* s, int n) {
-    std::u32string out;
-    out.reserve(size_t(n));
-    for (int i = 0; i < n;) {
-        unsigned char c = s[i];
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (i + len > n) len = 1;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
-        for (int k = 1; k < len; ++k)
-            cp = (cp << 6) | (s[i + k] & 0x3f);
-        out += cp;
-        i += len;
-    }
-    return out;
+// The bytes of the UTF-8 character at s[i]; a malformed byte stands for itself.
+inline size_t charLength(const unsigned char* s, size_t i, size_t n) {
+    const unsigned char c = s[i];
+    const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    return i + len > n ? 1 : len;
 }
 
-// "%" any run, "_" one character, the escape character makes the next one literal.
-// Case counts, as it did in the original engine.
-bool likeMatch(const std::u32string& p, const std::u32string& s, char32_t esc) {
-    size_t pi = 0, si = 0, starP = std::u32string::npos, starS = 0;
-    while (si < s.size()) {
-        if (pi < p.size()) {
-            char32_t pc = p[pi];
-            if (pc == U'%' && pc != esc) {
-                starP = ++pi;
-                starS = si;
+// A LIKE pattern compiled once per statement: "%" any run, "_" one character, the escape character
+// makes the next one literal. Case counts, as it did in the original engine. Matching runs on the
+// UTF-8 bytes: a literal begins with a lead byte, so it can only meet the text at a character's
+// start, and "%" steps back a whole character at a time.
+struct LikePattern {
+    static constexpr short kAny = -1, kOne = -2;
+    std::string source, escape;
+    std::vector<short> ops;
+    std::string inner;      // "%text%" with no other wildcard: the text, searched for directly
+    bool contains = false;
+
+    LikePattern(const unsigned char* p, size_t n, const unsigned char* esc, size_t escLen)
+        : source(reinterpret_cast<const char*>(p), n), escape(reinterpret_cast<const char*>(esc), escLen) {
+        bool literalOnly = true;
+        for (size_t i = 0; i < n;) {
+            const size_t len = charLength(p, i, n);
+            if (escLen && len == escLen && std::memcmp(p + i, esc, len) == 0) {
+                // The escape character makes the next one literal; a last one stands for itself.
+                if (i + len < n) i += len;
+                const size_t l2 = charLength(p, i, n);
+                for (size_t k = 0; k < l2; ++k)
+                    ops.push_back(short(p[i + k]));
+                i += l2;
+                literalOnly = false; // keep the general path for escapes
                 continue;
             }
-            bool literal = esc && pc == esc && pi + 1 < p.size();
-            char32_t want = literal ? p[pi + 1] : pc;
-            if ((!literal && pc == U'_') || want == s[si]) {
-                pi += literal ? 2 : 1;
-                ++si;
-                continue;
+            if (p[i] == '%')
+                ops.push_back(kAny);
+            else if (p[i] == '_')
+                ops.push_back(kOne);
+            else
+                for (size_t k = 0; k < len; ++k)
+                    ops.push_back(short(p[i + k]));
+            i += len;
+        }
+        if (literalOnly && ops.size() >= 2 && ops.front() == kAny && ops.back() == kAny) {
+            contains = true;
+            for (size_t i = 1; i + 1 < ops.size() && contains; ++i) {
+                if (ops[i] < 0) contains = false;
+                else inner += char(ops[i]);
             }
         }
-        if (starP == std::u32string::npos) return false;
-        pi = starP;
-        si = ++starS;
     }
-    while (pi < p.size() && p[pi] == U'%' && p[pi] != esc)
-        ++pi;
-    return pi == p.size();
+
+    bool matches(const unsigned char* s, size_t n) const {
+        if (contains)
+            return inner.empty() || memmem(s, n, inner.data(), inner.size()) != nullptr;
+        const size_t np = ops.size(), none = size_t(-1);
+        size_t pi = 0, si = 0, starP = none, starS = 0;
+        while (si < n) {
+            if (pi < np) {
+                const short op = ops[pi];
+                if (op == kAny) {
+                    starP = ++pi;
+                    starS = si;
+                    continue;
+                }
+                if (op == kOne) {
+                    ++pi;
+                    si += charLength(s, si, n);
+                    continue;
+                }
+                if (op == short(s[si])) {
+                    ++pi;
+                    ++si;
+                    continue;
+                }
+            }
+            if (starP == none) return false;
+            pi = starP;
+            starS += charLength(s, starS, n);
+            si = starS;
+        }
+        while (pi < np && ops[pi] == kAny)
+            ++pi;
+        return pi == np;
+    }
+};
+
+size_t utf8Characters(const unsigned char* s, size_t n) {
+    size_t count = 0;
+    for (size_t i = 0; i < n; i += charLength(s, i, n))
+        ++count;
+    return count;
 }
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     // like(pattern, text[, escape]) as SQLite calls it for "text LIKE pattern [ESCAPE e]".
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    char32_t esc = 0;
+    const unsigned char* esc = nullptr;
+    size_t escLen = 0;
     if (argc == 3) {
-        auto e = codePoints(sqlite3_value_text(argv[2]), sqlite3_value_bytes(argv[2]));
-        if (e.size() != 1)
+        esc = sqlite3_value_text(argv[2]);
+        escLen = size_t(sqlite3_value_bytes(argv[2]));
+        if (utf8Characters(esc, escLen) != 1)
             return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-        esc = e[0];
     }
     const unsigned char* pat = sqlite3_value_text(argv[0]);
-    int patLen = sqlite3_value_bytes(argv[0]);
+    const size_t patLen = size_t(sqlite3_value_bytes(argv[0]));
+    auto* compiled = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!compiled || compiled->source.size() != patLen ||
+        std::memcmp(compiled->source.data(), pat, patLen) != 0 || compiled->escape.size() != escLen ||
+        (escLen && std::memcmp(compiled->escape.data(), esc, escLen) != 0)) {
+        compiled = new LikePattern(pat, patLen, esc, escLen);
+        sqlite3_set_auxdata(ctx, 0, compiled, [](void* p) { delete static_cast<LikePattern*>(p); });
+        // SQLite may drop it at once (a pattern that is not constant): ask again.
+        compiled = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!compiled) {
+            LikePattern once(pat, patLen, esc, escLen);
+            const unsigned char* txt = sqlite3_value_text(argv[1]);
+            return sqlite3_result_int(ctx, once.matches(txt, size_t(sqlite3_value_bytes(argv[1]))) ? 1 : 0);
+        }
+    }
     const unsigned char* txt = sqlite3_value_text(argv[1]);
-    int txtLen = sqlite3_value_bytes(argv[1]);
-    sqlite3_result_int(ctx, likeMatch(codePoints(pat, patLen), codePoints(txt, txtLen), esc) ? 1 : 0);
+    sqlite3_result_int(ctx, compiled->matches(txt, size_t(sqlite3_value_bytes(argv[1]))) ? 1 : 0);
 }
 
 } // namespace

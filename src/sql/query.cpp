@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "connection.h"
+#include "result.h"
 #include "statement.h"
 
 #include "dbf/table.h"
@@ -38,7 +39,7 @@ std::string rtrim(std::string s) {
     return s;
 }
 
-size_t utf8Length(const std::string& s) {
+size_t utf8Length(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
@@ -50,36 +51,12 @@ struct Column {
     dbf::FieldDef def;
     bool known = false;         // def comes from a table field
     int aggregateDecimals = -1; // SUM/AVG of a known number field: its decimals
+    // What the values of an expression column were, for its field.
+    bool anyValue = false, allNumbers = true, allDates = true;
+    int decimals = 0;
+    double low = 0, high = 0;
+    size_t textWidth = 1;
 };
-
-dbf::Value readValue(sqlite3_stmt* s, int i, const Column& c) {
-    int t = sqlite3_column_type(s, i);
-    if (t == SQLITE_NULL) return {};
-    auto text = [&] {
-        const unsigned char* p = sqlite3_column_text(s, i);
-        return std::string(p ? reinterpret_cast<const char*>(p) : "", size_t(sqlite3_column_bytes(s, i)));
-    };
-    if (c.known) {
-        switch (c.def.type) {
-        case dbf::FieldType::Character:
-        case dbf::FieldType::Memo:
-            return dbf::Value(text());
-        case dbf::FieldType::Numeric:
-        case dbf::FieldType::Float:
-            if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return dbf::Value(sqlite3_column_double(s, i));
-            return dbf::Value(text());
-        case dbf::FieldType::Date: {
-            dbf::Date d;
-            if (t == SQLITE_TEXT && detail::parseIsoDate(text(), d)) return dbf::Value(d);
-            return {};
-        }
-        case dbf::FieldType::Logical:
-            return dbf::Value(sqlite3_column_int64(s, i) != 0);
-        }
-    }
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return dbf::Value(sqlite3_column_double(s, i));
-    return dbf::Value(text());
-}
 
 // Decimals a number needs, up to 6.
 int decimalsOf(double v) {
@@ -99,70 +76,95 @@ int formattedWidth(double v, int decimals) {
     return n > 0 ? n : 1;
 }
 
-// An expression column gets its field by its values: all dates, all numbers, else text.
-void inferField(Column& c, int col, std::vector<dbf::Values>& rows) {
-    bool anyValue = false, allNumbers = true, allDates = true;
-    for (const auto& r : rows) {
-        const dbf::Value& v = r[size_t(col)];
-        if (v.isNull()) continue;
-        anyValue = true;
-        if (v.kind() != dbf::Value::Kind::Number) allNumbers = false;
-        dbf::Date d;
-        if (v.kind() != dbf::Value::Kind::Text || !detail::parseIsoDate(v.toString(), d)) allDates = false;
+// Stores one value of a result column; an expression column also learns its kind from it.
+void putValue(detail::Result& out, sqlite3_stmt* s, int i, Column& c) {
+    const int t = sqlite3_column_type(s, i);
+    if (t == SQLITE_NULL) return out.putNull();
+    auto putText = [&] {
+        const unsigned char* p = sqlite3_column_text(s, i);
+        out.putText(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(s, i)));
+    };
+    auto putNumber = [&] {
+        if (t == SQLITE_INTEGER)
+            out.putInt(sqlite3_column_int64(s, i));
+        else
+            out.putDouble(sqlite3_column_double(s, i));
+    };
+    if (c.known) {
+        switch (c.def.type) {
+        case dbf::FieldType::Character:
+        case dbf::FieldType::Memo:
+            return putText();
+        case dbf::FieldType::Numeric:
+        case dbf::FieldType::Float:
+            return t == SQLITE_INTEGER || t == SQLITE_FLOAT ? putNumber() : putText();
+        case dbf::FieldType::Date: {
+            dbf::Date d;
+            const unsigned char* p = sqlite3_column_text(s, i);
+            if (t == SQLITE_TEXT &&
+                detail::parseIsoDate(std::string_view(reinterpret_cast<const char*>(p),
+                                                      size_t(sqlite3_column_bytes(s, i))),
+                                     d))
+                return out.putDate(d);
+            return out.putNull();
+        }
+        case dbf::FieldType::Logical:
+            return out.putBool(sqlite3_column_int64(s, i) != 0);
+        }
     }
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        const double v = sqlite3_column_double(s, i);
+        c.low = c.anyValue && c.allNumbers ? std::min(c.low, v) : v;
+        c.high = c.anyValue && c.allNumbers ? std::max(c.high, v) : v;
+        c.anyValue = true;
+        c.allDates = false;
+        const int dec = decimalsOf(v);
+        c.decimals = std::max(c.decimals, dec);
+        c.textWidth = std::max(c.textWidth, size_t(formattedWidth(v, dec)));
+        return putNumber();
+    }
+    const unsigned char* p = sqlite3_column_text(s, i);
+    const std::string_view text(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(s, i)));
+    dbf::Date d;
+    c.anyValue = true;
+    c.allNumbers = false;
+    if (!detail::parseIsoDate(text, d)) c.allDates = false;
+    c.textWidth = std::max(c.textWidth, utf8Length(text));
+    out.putText(text.data(), text.size());
+}
+
+// An expression column gets its field by its values: all dates, all numbers, else text.
+detail::Result::Convert inferField(Column& c) {
     dbf::FieldDef& f = c.def;
-    if (!anyValue) {
+    if (!c.anyValue) {
         f.type = c.aggregateDecimals >= 0 ? dbf::FieldType::Numeric : dbf::FieldType::Character;
         f.width = c.aggregateDecimals >= 0 ? 20 : 1;
         f.decimals = std::max(0, c.aggregateDecimals);
-        return;
+        return detail::Result::Convert::None;
     }
-    if (allNumbers) {
-        int dec = c.aggregateDecimals;
-        if (dec < 0) {
-            dec = 0;
-            for (const auto& r : rows)
-                if (!r[size_t(col)].isNull()) dec = std::max(dec, decimalsOf(r[size_t(col)].toDouble()));
-        }
-        int width = 1;
-        for (const auto& r : rows)
-            if (!r[size_t(col)].isNull())
-                width = std::max(width, formattedWidth(r[size_t(col)].toDouble(), dec));
+    if (c.allNumbers) {
+        const int dec = c.aggregateDecimals >= 0 ? c.aggregateDecimals : c.decimals;
+        // The widest text at these decimals is that of the largest or of the smallest number.
+        int width = std::max(formattedWidth(c.low, dec), formattedWidth(c.high, dec));
+        f.type = dbf::FieldType::Numeric;
+        f.decimals = dec;
         if (width > 20) {
-            dec = std::max(0, dec - (width - 20));
+            f.decimals = std::max(0, dec - (width - 20));
             width = 20;
         }
-        f.type = dbf::FieldType::Numeric;
         f.width = width;
-        f.decimals = dec;
-        return;
+        return detail::Result::Convert::None;
     }
-    if (allDates) {
+    if (c.allDates) {
         f.type = dbf::FieldType::Date;
         f.width = 8;
         f.decimals = 0;
-        for (auto& r : rows) {
-            dbf::Value& v = r[size_t(col)];
-            dbf::Date d;
-            if (!v.isNull() && detail::parseIsoDate(v.toString(), d)) v = dbf::Value(d);
-        }
-        return;
-    }
-    size_t width = 1;
-    for (auto& r : rows) {
-        dbf::Value& v = r[size_t(col)];
-        if (v.isNull()) continue;
-        if (v.kind() == dbf::Value::Kind::Number) {
-            double d = v.toDouble();
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.*f", decimalsOf(d), d);
-            v = dbf::Value(std::string(buf));
-        }
-        width = std::max(width, utf8Length(v.toString()));
+        return detail::Result::Convert::IsoTextToDate;
     }
     f.type = dbf::FieldType::Character;
-    f.width = int(std::min<size_t>(width, 254));
+    f.width = int(std::min<size_t>(c.textWidth, 254));
     f.decimals = 0;
+    return detail::Result::Convert::NumberToText;
 }
 
 void bindParameters(const Connection& conn, sqlite3_stmt* s, const std::string& text,
@@ -214,7 +216,7 @@ void bindParameters(const Connection& conn, sqlite3_stmt* s, const std::string& 
 }
 
 // Runs a prepared statement to its end and returns the snapshot of its rows.
-std::unique_ptr<dbf::MemoryDataset> readAll(const Connection& conn, sqlite3_stmt* s,
+std::unique_ptr<detail::Result> readAll(const Connection& conn, sqlite3_stmt* s,
                                             const std::string& text) {
     const int n = sqlite3_column_count(s);
     if (n == 0) conn.fail(text, "the statement returns no rows");
@@ -251,27 +253,31 @@ std::unique_ptr<dbf::MemoryDataset> readAll(const Connection& conn, sqlite3_stmt
         used.insert(c.def.name);
     }
 
-    std::vector<dbf::Values> rows;
+    auto result = std::make_unique<detail::Result>();
     for (;;) {
         int rc = sqlite3_step(s);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) conn.fail(text, sqlite3_errmsg(conn.handle()));
-        dbf::Values row;
-        row.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
-            row.push_back(readValue(s, i, cols[size_t(i)]));
-        rows.push_back(std::move(row));
+            putValue(*result, s, i, cols[size_t(i)]);
+        result->endRow();
     }
+    std::vector<detail::Result::Convert> convert(size_t(n), detail::Result::Convert::None);
     for (int i = 0; i < n; ++i)
-        if (!cols[size_t(i)].known) inferField(cols[size_t(i)], i, rows);
+        if (!cols[size_t(i)].known) convert[size_t(i)] = inferField(cols[size_t(i)]);
 
     std::vector<dbf::FieldDef> fields;
     for (auto& c : cols)
         fields.push_back(c.def);
-    return std::make_unique<dbf::MemoryDataset>(compactStatement(text), std::move(fields), std::move(rows));
+    result->finish(compactStatement(text), std::move(fields), std::move(convert));
+    return result;
 }
 
 } // namespace
+
+Query::Query() = default;
+Query::Query(std::string directory) : dir_(std::move(directory)) {}
+Query::~Query() = default;
 
 void Query::setDirectory(std::string directory) {
     close();
@@ -396,7 +402,38 @@ const std::vector<dbf::FieldDef>& Query::fields() const {
     return result_ ? result_->fields() : none;
 }
 
-dbf::MemoryDataset& Query::rows() const {
+void Query::first() {
+    rows().first();
+}
+void Query::last() {
+    rows().last();
+}
+void Query::next() {
+    rows().next();
+}
+void Query::prior() {
+    rows().prior();
+}
+bool Query::eof() const {
+    return result_ ? result_->eof() : true;
+}
+bool Query::bof() const {
+    return result_ ? result_->bof() : true;
+}
+long Query::recordCount() const {
+    return result_ ? result_->recordCount() : 0;
+}
+dbf::Value Query::value(int field) const {
+    return rows().value(field);
+}
+dbf::Dataset::Bookmark Query::bookmark() const {
+    return rows().bookmark();
+}
+void Query::gotoBookmark(Bookmark b) {
+    rows().gotoBookmark(b);
+}
+
+detail::Result& Query::rows() const {
     if (!result_) throw Error("SQL \"" + compactStatement(sqlText()) + "\": the query is not open");
     return *result_;
 }

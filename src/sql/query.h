@@ -4,7 +4,9 @@
 // named by file ("alba.dbf" in double quotes) or bare (clients), without regard to case. Values
 // reach the statement only through named parameters (":data"), never pasted into its text.
 // open() runs a SELECT and keeps its rows as a read-only snapshot with the field access of a
-// table; execSql() runs a statement that returns no rows (CREATE TABLE).
+// table; execSql() runs a statement that returns no rows (CREATE TABLE). The snapshot is read
+// whole at open() and kept packed (spilled to an unnamed temporary file when large), so an open
+// query holds no table file and its rows do not move when the tables change.
 //
 //     sql::Query q(dir);
 //     q.addSql("select * from \"alba.dbf\" where Nnumfra = 0 and datfra<= :data");
@@ -27,11 +29,15 @@
 
 namespace sql {
 
+namespace detail {
+class Result;
+}
+
 class Query : public dbf::Dataset {
 public:
-    Query() = default;
-    explicit Query(std::string directory) : dir_(std::move(directory)) {}
-    ~Query() override = default;
+    Query();
+    explicit Query(std::string directory);
+    ~Query() override;
 
     // The directory whose tables the statement reads (and where CREATE TABLE writes).
     void setDirectory(std::string directory);
@@ -64,25 +70,25 @@ public:
     std::string name() const override { return sqlText(); }
     bool isOpen() const override { return result_ != nullptr; }
     const std::vector<dbf::FieldDef>& fields() const override;
-    void first() override { rows().first(); }
-    void last() override { rows().last(); }
-    void next() override { rows().next(); }
-    void prior() override { rows().prior(); }
-    bool eof() const override { return result_ ? result_->eof() : true; }
-    bool bof() const override { return result_ ? result_->bof() : true; }
-    long recordCount() const override { return result_ ? result_->recordCount() : 0; }
-    dbf::Value value(int field) const override { return rows().value(field); }
+    void first() override;
+    void last() override;
+    void next() override;
+    void prior() override;
+    bool eof() const override;
+    bool bof() const override;
+    long recordCount() const override;
+    dbf::Value value(int field) const override;
     using Dataset::value;
-    Bookmark bookmark() const override { return rows().bookmark(); }
-    void gotoBookmark(Bookmark b) override { rows().gotoBookmark(b); }
+    Bookmark bookmark() const override;
+    void gotoBookmark(Bookmark b) override;
 
 private:
-    dbf::MemoryDataset& rows() const;
+    detail::Result& rows() const;
 
     std::string dir_;
     std::vector<std::string> lines_;
     std::vector<std::pair<std::string, dbf::Value>> params_; // upper-case names
-    std::unique_ptr<dbf::MemoryDataset> result_;
+    std::unique_ptr<detail::Result> result_;
 };
 
 } // namespace sql

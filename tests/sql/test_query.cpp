@@ -411,3 +411,45 @@ TEST(QueryDataset, ClosedQueryRefusesRows) {
 }
 
 } // namespace
+
+namespace {
+
+// LIKE counts case and characters, not bytes, whatever the text's UTF-8 length.
+TEST(Like, MatchesCharactersWithCaseCounting) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        bool escape; // ESCAPE '!'
+        bool matches;
+    };
+    const Case cases[] = {
+        {"preu 5€ net", "%5€%", false, true},
+        {"€àç", "___", false, true},
+        {"€àç", "____", false, false},
+        {"€a", "%___", false, false},
+        {"x€a", "%€_", false, true},
+        {"aXb", "a%b", false, true},
+        {"ab", "a%b", false, true},
+        {"aXc", "a%b", false, false},
+        {"ROSA", "%ros%", false, false},
+        {"ROSA", "%OS%", false, true},
+        {"100%", "100!%", true, true},
+        {"1000", "100!%", true, false},
+        {"a_b", "%!_%", true, true},
+        {"ab", "%!_%", true, false},
+        {"", "%%", false, true},
+        {"", "_", false, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
+        sql::Query q(dir.path());
+        q.setSql(c.escape ? "select :t like :p escape '!'" : "select :t like :p");
+        q.setParam("t", c.text);
+        q.setParam("p", c.pattern);
+        q.open();
+        EXPECT_EQ(q.value(0).toInt(), c.matches ? 1 : 0);
+    }
+}
+
+} // namespace
