@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/ordres.h"
+#include "printing/disseny.h"
 #include "printing/registre.h"
 #include "report/printer.h"
 
@@ -104,6 +105,7 @@ void Registra() {
         form.ShowModal();
     });
     RegistraImpressions();
+    RegistraDisseny();
 }
 
 }  // namespace printing
