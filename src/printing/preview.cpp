@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/ordres.h"
 #include "printing/disseny.h"
+#include "printing/lregistre.h"
 #include "printing/registre.h"
 #include "report/printer.h"
 
@@ -105,6 +106,7 @@ void Registra() {
         form.ShowModal();
     });
     RegistraImpressions();
+    RegistraLlistats();
     RegistraDisseny();
 }
 

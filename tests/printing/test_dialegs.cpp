@@ -225,13 +225,17 @@ TEST_F(Dialogs, ListingOptions) {
     EXPECT_TRUE(shown(l.RGVolumc));
     EXPECT_FALSE(l.ChkDetFres->isEnabled());
 
-    // The listings come later: their print says so.
+    // Each listing page hands over to its listing.
+    Registra();
     for (const char* page : {"LlisFres", "Compres"}) {
+        SCOPED_TRACE(page);
         l.MostraPagina(page);
         ui::ScopedMessageResponder answers;
+        previews.clear();
         l.bbnLlistarClick();
-        ASSERT_EQ(answers.requests().size(), 1u);
-        EXPECT_EQ(answers.requests()[0].text, "Aquesta funció encara no està disponible.");
+        for (const ui::MessageRequest& r : answers.requests())
+            EXPECT_NE(r.text, "Aquesta funció encara no està disponible.");
+        EXPECT_EQ(previews.size(), 1u);
     }
     EXPECT_EQ(FrmLlistats(), &l);
 }
