@@ -341,8 +341,7 @@ void TFrmDocument::buidaTemporals() {
     if (!Rang.Reservat()) return;
     dbf::Table t;
     t.open(core::s(G().DirDbgen), Tipus.TaulaTemporal, dbf::OpenMode::Shared, "FRALIN");
-    RangLinies(t, Rang.Numero());
-    BuidaTaula(t);
+    BuidaLiniesTemporals(t, Rang.Numero());
     if (TableTMP.Active()) TableTMP.Refresh();
 }
 

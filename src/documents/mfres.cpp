@@ -7,6 +7,7 @@
 #include "documents/mcompres.h"
 #include "documents/malba.h"
 #include "documents/mplan.h"
+#include "documents/sfac.h"
 #include "core/dialegs.h"
 
 namespace documents {
@@ -78,6 +79,7 @@ void Registra() {
     RegistraAlbarans();
     RegistraPlantilles();
     RegistraCompres();
+    RegistraFacturacio();
 }
 
 } // namespace documents

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace documents {
 
@@ -67,8 +68,7 @@ void RangTemporal::Reserva(const QString& dir, const QString& fitxer) {
     // What a station that died left under this number belongs to nobody now.
     dbf::Table t;
     t.open(dir.toStdString(), fitxer.toStdString(), dbf::OpenMode::Shared, "FRALIN");
-    RangLinies(t, numero_);
-    BuidaTaula(t);
+    BuidaLiniesTemporals(t, numero_);
 }
 
 void RangTemporal::Allibera() {
@@ -76,6 +76,30 @@ void RangTemporal::Allibera() {
     ::close(fd_); // closing this description releases its lock, and only its lock
     fd_ = -1;
     numero_ = 0;
+}
+
+void BuidaLiniesTemporals(dbf::Table& t, double numero) {
+    constexpr int kLiniaFora = 99999;
+    RangLinies(t, numero);
+    std::vector<long> files;
+    for (t.first(); !t.eof(); t.next())
+        files.push_back(t.recNo());
+    t.cancelRange();
+    t.setIndexName("");
+    try {
+        for (long recno : files) {
+            t.goTo(recno);
+            t.edit();
+            t.setValue("NNUMLIN", dbf::Value(kLiniaFora));
+            t.post();
+            t.deleteRecord();
+        }
+    } catch (...) {
+        if (t.state() != dbf::State::Browse) t.cancel();
+        RangLinies(t, numero);
+        throw;
+    }
+    RangLinies(t, numero);
 }
 
 } // namespace documents

@@ -33,4 +33,11 @@ private:
     double numero_ = 0;
 };
 
+// Empties one document's range of a temporary-lines table and leaves the table ranged on it. The
+// index keeps the keys of deleted rows and cursors step over them, so lines deleted where they stand
+// would lie in the station's range for every later document: each line first leaves every range
+// (line 99999, which no reader's range (number, 0)..(number, 9999) holds), then is deleted, in file
+// order.
+void BuidaLiniesTemporals(dbf::Table& t, double numero);
+
 } // namespace documents
