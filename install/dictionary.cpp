@@ -1,5 +1,7 @@
 #include "install/dictionary.h"
 
+#include "dbf/mdx.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -966,14 +968,7 @@ std::string TableDef::catalogueName() const {
 }
 
 std::string TableDef::indexFileName() const {
-    const auto dot = file.rfind('.');
-    const std::string base = file.substr(0, dot);
-    if (dot == std::string::npos) return base + ".mdx";
-    const std::string ext = file.substr(dot);
-    if (sameName(ext, ".DBF")) return base + ".mdx";
-    // The X follows the letter case of the table's extension.
-    const bool upperCase = ext.size() > 1 && std::isupper(static_cast<unsigned char>(ext[1]));
-    return base + ext.substr(0, 3) + (upperCase ? "X" : "x");
+    return dbf::newProductionIndexName(file); // the name the engine gives a new index
 }
 
 bool TableDef::catalogued() const {

@@ -77,9 +77,10 @@ struct TableDef {
     const dbf::IndexDef* tag(std::string_view name) const;
     // The name the catalogues give the table: the file name in upper case.
     std::string catalogueName() const;
-    // The production index file: base + ".mdx" for a ".DBF" table, otherwise base + the first three
-    // characters of the extension + "X" ("ZAX.DLL" keeps its tags in "ZAX.DLX"). This is the name a
-    // new index file gets; an existing one is found without regard to case.
+    // The production index file, as the engine names a new one: base + ".MDX" for a ".DBF" table
+    // (".mdx" for ".dbf"), otherwise base + the first two letters of the extension + "X" in the
+    // extension's case ("ZAX.DLL" keeps its tags in "ZAX.DLX"); an existing one is found without
+    // regard to case.
     std::string indexFileName() const;
     // Whether the table catalogue (and so the reindexing run and the relation check) lists it. The
     // catalogues themselves are not listed: the run rebuilds their tags on its own and packs every

@@ -1,6 +1,7 @@
 // korveld-setup DIR: lays out a fresh installation in DIR. The first administrator's password is
-// taken from KORVELD_ADMIN_PASSWORD or asked on the terminal, never from the command line (which
-// other users of the machine can read).
+// taken from KORVELD_ADMIN_PASSWORD, asked on the terminal, or read as the first line of standard
+// input when that is no terminal; never from the command line (which other users of the machine
+// can read).
 #include "install/setup.h"
 
 #include <sodium.h>
@@ -13,18 +14,18 @@
 
 namespace {
 
-// Turns the terminal's echo off while it lives.
+// Turns the terminal's echo off while it lives. What was typed before stays to be read.
 class NoEcho {
 public:
     NoEcho() {
         if (tcgetattr(STDIN_FILENO, &saved_) == 0) {
             termios quiet = saved_;
             quiet.c_lflag &= ~tcflag_t(ECHO);
-            active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+            active_ = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
         }
     }
     ~NoEcho() {
-        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+        if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     }
     NoEcho(const NoEcho&) = delete;
     NoEcho& operator=(const NoEcho&) = delete;
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
         "Lays out a fresh installation in DIR. The password of the administrator ADM01\n"
         "(at most 10 characters, stored upper case as the login takes it) comes from the\n"
         "environment variable " +
-        std::string(install::kPasswordVariable) + " or is asked on the terminal.\n";
+        std::string(install::kPasswordVariable) + ", is asked on the terminal, or is read as the\n"
+        "first line of standard input when that is no terminal.\n";
     if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
         std::cerr << usage;
         return 2;
@@ -82,8 +84,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else {
+            // Piped in: one line, its line end (also a Windows one) not part of it.
+            if (!std::getline(std::cin, password)) password.clear();
+            if (!password.empty() && password.back() == '\r') password.pop_back();
+        }
+        if (password.empty()) {
             std::cerr << "korveld-setup: no password for ADM01: set " << install::kPasswordVariable
-                      << " or run on a terminal\n";
+                      << ", type it on a terminal or give it as a line on standard input\n";
             return 1;
         }
         try {

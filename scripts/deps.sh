@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-multimedia-dev libgl-dev
+    qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libgl-dev
     libsqlite3-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libdbd-xbase-perl libshp-dev

@@ -68,6 +68,12 @@ QString TFArx::NumAuto(const QString& taula, const QString& dir) {
 }
 
 QString TFArx::Numeracio(const QString& taula, const QString& dir) {
+    return NumeracioLliure(taula, dir, {});
+}
+
+QString TFArx::NumeracioLliure(const QString& taula, const QString& dir,
+                               const std::function<bool(const QString&)>& usat, QString* primerUsat) {
+    if (primerUsat) primerUsat->clear();
     dbf::Table numera;
     numera.open(s(dir), "NUMERA.DBF");
     if (!cercaNumera(numera, taula)) return {};
@@ -82,10 +88,22 @@ QString TFArx::Numeracio(const QString& taula, const QString& dir) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    const double next = numera.asFloat("NULTIM") + 1;
+    // A table holds far fewer rows than this: past it something else is wrong.
+    constexpr int kMaxSalts = 1000000;
+    double next = numera.asFloat("NULTIM") + 1;
+    QString numero = QString::number(qlonglong(next));
+    for (int salts = 0; usat && usat(numero); ++salts) {
+        if (primerUsat && primerUsat->isEmpty()) *primerUsat = numero;
+        if (salts >= kMaxSalts) {
+            numera.cancel();
+            return {};
+        }
+        next += 1;
+        numero = QString::number(qlonglong(next));
+    }
     numera.setValue("NULTIM", next);
     numera.post();
-    return QString::number(qlonglong(next));
+    return numero;
 }
 
 void TFArx::sumaEstoc(const QString& codi, double delta) {

@@ -27,6 +27,12 @@ public:
     QString NumAuto(const QString& taula, const QString& dir);
     // Takes the next number (stored at once, never given back); empty when the table has no row.
     QString Numeracio(const QString& taula, const QString& dir);
+    // Takes the next number that `usat` does not find already in use (records copied from another
+    // company without its counters): the counter moves past the used ones in the same step, and the
+    // first number passed over goes to `primerUsat`. Empty when the table has no row or no free
+    // number turns up.
+    QString NumeracioLliure(const QString& taula, const QString& dir,
+                            const std::function<bool(const QString& numero)>& usat, QString* primerUsat = nullptr);
 
     // Moves the stock of every row (CCODIART, QUANT) of a lines table: "Resta" subtracts, any
     // other word adds. The table is left at its end.

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "ui/exceptions.h"
 #include "ui/format.h"
+#include "ui/idioma.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -38,6 +39,7 @@ TFrmCFG::TFrmCFG(QWidget* parent) : ui::Form(parent) {
     BtnAceptar = ui::NewButton(this, "BtnAceptar", {230, 290, 86, 28}, "Acceptar", "&Aceptar");
     BtnAceptar->setDefault(true);
     BtnCancel = ui::NewButton(this, "BtnCancel", {326, 290, 86, 28}, "&Cancel.lar", "&Cancelar", ui::mrCancel);
+    BtnCancel->setCancel(true);
     BtnAceptar->OnClick = [this] { BtnAceptarClick(); };
     OnShow = [this] { FormShow(); };
 }
@@ -87,7 +89,9 @@ void TFrmCFG::BtnAceptarClick() {
     g.IvaCompresDefecte = std::int16_t(iva);
     g.PrevisualitzarFactures = ChkLprevisF->isChecked();
     g.CanviEuro = euro;
-    g.Idioma = RGIdioma->ItemIndex() == 1 ? "E" : "C";
+    const QString idioma = RGIdioma->ItemIndex() == 1 ? "E" : "C";
+    if (g.Idioma != idioma) ui::LoadQtTranslations(idioma);
+    g.Idioma = idioma;
     g.SonsActius = ChkSons->isChecked();
     setModalResult(ui::mrOk);
 }
@@ -122,12 +126,13 @@ TFrmNumera::TFrmNumera(QWidget* parent) : ui::Form(parent) {
     bbnGravar = ui::NewButton(this, "bbnGravar", {330, 366, 86, 28}, "&Gravar", "Grabar");
     bbnGravar->setDefault(true);
     BtnSortir = ui::NewButton(this, "BtnSortir", {426, 366, 86, 28}, "&Sortir", "Salir", ui::mrCancel);
+    BtnSortir->setCancel(true);
     bbnGravar->OnClick = [this] { bbnGravarClick(); };
     DBChkAuto->OnClick = [this] { DBChkAutoClick(); };
     DBChkAuto->OnEnter = [this] { DBChkAutoClick(); };
     DataSource1->OnDataChange = [this](ui::Field*) { DBChkAutoClick(); };
     // Leaving the group box drops a change that was not saved.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    canviFocus_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
         if (from && GrBNum->isAncestorOf(from) && (!to || !GrBNum->isAncestorOf(to)))
             ui::Protect([this] { GrBNumExit(); });
     });
@@ -136,6 +141,11 @@ TFrmNumera::TFrmNumera(QWidget* parent) : ui::Form(parent) {
         if (Table1->Editing()) Table1->Cancel();
         Table1->Close();
     };
+}
+
+// The focus leaves the window's controls while the window goes: the group box is no more by then.
+TFrmNumera::~TFrmNumera() {
+    disconnect(canviFocus_);
 }
 
 void TFrmNumera::FormShow() {

@@ -32,6 +32,7 @@ class TFrmNumera : public ui::Form {
     Q_OBJECT
 public:
     explicit TFrmNumera(QWidget* parent = nullptr);
+    ~TFrmNumera() override;
 
     ui::Table* Table1;
     ui::DataSource* DataSource1;
@@ -47,6 +48,9 @@ public:
     void DBChkAutoClick();
     void bbnGravarClick();
     void GrBNumExit();
+
+private:
+    QMetaObject::Connection canviFocus_;
 };
 
 }  // namespace core

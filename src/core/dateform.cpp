@@ -2,6 +2,7 @@
 
 #include "core/dbnum.h"
 #include "core/rutines.h"
+#include "ui/format.h"
 
 #include <QResizeEvent>
 
@@ -71,7 +72,7 @@ void TDtForm::FormShow() {
     if (!text.isEmpty() && !DataBuida(text) && f->AsDate().isValid())
         Calendar->setDataCalendari(f->AsDate());
     else
-        Calendar->setDataCalendari(QDate::currentDate());
+        Calendar->setDataCalendari(ui::Today());
     Edit1->setText(QString::number(Calendar->Month()));
     Edit2->setText(QString::number(Calendar->Year()));
     if (Calendar->Idioma() != 0) {

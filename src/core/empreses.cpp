@@ -11,6 +11,7 @@
 #include "core/passw.h"
 #include "core/rutines.h"
 #include "core/taules.h"
+#include "dbf/mdx.h"
 #include "dbf/table.h"
 #include "ui/exceptions.h"
 #include "ui/format.h"
@@ -159,8 +160,11 @@ bool CreaTaulaDePlantilla(const QString& dir, const QString& nom) {
         return false;
     }
     CopiaArxiu(plantilla, Cami(d, nom));
-    const QString index = Cami(G().DirPrograma, "dbstru/" + base + ".mdx");
-    if (QFileInfo(index).isFile()) CopiaArxiu(index, d + "/" + base + ".mdx");
+    // The template's index, found without regard to case, under the name a new index of the table
+    // gets (or over the one already there).
+    const QString index = Cami(G().DirPrograma, "dbstru/" + q(dbf::newProductionIndexName(s(nom))));
+    if (QFileInfo(index).isFile())
+        CopiaArxiu(index, Cami(d, q(dbf::newProductionIndexName(s(QFileInfo(Cami(d, nom)).fileName())))));
     const QString memo = Cami(G().DirPrograma, "dbstru/" + base + ".dbt");
     if (QFileInfo(memo).isFile()) CopiaArxiu(memo, d + "/" + base + ".dbt");
     return true;

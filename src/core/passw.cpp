@@ -44,6 +44,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : ui::Form(parent) {
     OKBtn->setDefault(true);
     CancelBtn = ui::NewButton(this, "CancelBtn", {112, 148, 86, 28}, es ? "&Cancelar" : "&Cancel.lar", {},
                               ui::mrCancel);
+    CancelBtn->setCancel(true);
     BBnHelp = ui::NewButton(this, "BBnHelp", {208, 148, 86, 28}, es ? "A&yuda" : "A&juda");
     OKBtn->OnClick = [this] { OKBtnClick(); };
     BBnHelp->OnClick = [] { ui::ShowHelpContext(90); };

@@ -12,6 +12,7 @@
 #include "core/taules.h"
 #include "ui/exceptions.h"
 #include "ui/format.h"
+#include "ui/idioma.h"
 #include "ui/platform.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ void IniciaPrograma() {
     G().DirPrograma = DirectoriPrograma();
     G().DirDbgen = Cami(G().DirPrograma, "DBGEN");
     LlegeixConfiguracio();
+    ui::LoadQtTranslations(G().Idioma);
     G().TitolAplicacio = TextIdioma("Facturació", "Facturación");
 }
 

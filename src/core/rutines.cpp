@@ -1,5 +1,7 @@
 #include "core/rutines.h"
 
+#include "ui/exceptions.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -54,7 +56,7 @@ int EnterInicial(const QString& s) {
     if (n == 0) return 0;
     bool ok = false;
     const int v = s.left(n).toInt(&ok);
-    if (!ok) throw std::invalid_argument(("'" + s.left(n) + "' is not a valid integer value").toStdString());
+    if (!ok) throw ui::EConvertError(ui::EConvertError::Kind::Integer, s.left(n));
     return v;
 }
 

@@ -1334,15 +1334,23 @@ bool MdxFile::Writer::erase(int tag, const std::uint8_t* key, std::uint32_t recn
     MdxFile& f = f_;
     const MdxTag& t = f.tagAt(tag);
     std::vector<std::pair<std::uint32_t, int>> path;
-    f.descendEntry(t, key, recno, path);
-    bool found = false;
-    {
+    auto at = [&](const std::uint8_t* k) {
+        f.descendEntry(t, k, recno, path);
         const auto [page, idx] = path.back();
         const std::uint8_t* b = f.data(page);
-        if (idx < f.keyCount(t, b)) {
-            const std::uint8_t* e = itemAt(b, t, idx);
-            found = rd32(e) == recno && f.cmpKey(t, e + 4, key, t.keyLength) == 0;
-        }
+        if (idx >= f.keyCount(t, b)) return false;
+        const std::uint8_t* e = itemAt(b, t, idx);
+        return rd32(e) == recno && f.cmpKey(t, e + 4, k, t.keyLength) == 0;
+    };
+    bool found = at(key);
+    // A blank date may be filed in the other form (0.0 in older files of ours).
+    if (!found && t.type == KeyType::Date && isBlankDateKey(key)) {
+        double other;
+        std::memcpy(&other, key, sizeof other);
+        other = other == 0.0 ? kBlankDateKey : 0.0;
+        std::uint8_t k[kDateKeyLength];
+        std::memcpy(k, &other, sizeof other);
+        found = at(k);
     }
     // An entry under another key (a record changed behind the index's back): find it by number.
     if (!found && !f.findByRecno(t, recno, path)) return false;

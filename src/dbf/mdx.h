@@ -51,6 +51,10 @@ inline constexpr int kMaxTags = 47;
 // The extension of a table's production index: "mdx" beside a .DBF, otherwise the first two
 // letters of the table's own extension and "x" (the tags of "ZAX.DLL" live in "ZAX.DLX").
 std::string productionIndexExtension(std::string_view tablePath);
+// The name a new production index of the table gets: that extension in the case of the first letter
+// of the table's own ("LINES.DBF" -> "LINES.MDX", "lines.dbf" -> "lines.mdx", "ZAX.DLL" ->
+// "ZAX.DLX"; ".mdx" without an extension). An existing index is found without regard to case.
+std::string newProductionIndexName(std::string_view tableFile);
 
 struct MdxTag {
     std::string name;       // upper case

@@ -24,6 +24,7 @@ namespace dbf {
 static_assert(std::endian::native == std::endian::little, "header numbers are read in place");
 
 void (*gStepHook)(const char* step) = nullptr;
+Date (*gToday)() = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Locks
@@ -292,6 +293,7 @@ std::vector<std::uint8_t> Table::Impl::blankRecord() const {
 }
 
 Date Table::Impl::todayCached() {
+    if (gToday) return gToday();
     const std::time_t t = std::time(nullptr);
     if (t != todayStamp) {
         std::tm tm;
@@ -593,8 +595,9 @@ void Table::Impl::encodeField(int field, const Value& v, std::uint8_t* rec) cons
             }
             if (!fromUtf8Into(codePage, s, tmp, w)) {
                 const std::string bytes = fromUtf8(codePage, s);
-                throw Error("text of " + std::to_string(trimRight(bytes).size()) +
-                            " characters does not fit the field (width " + std::to_string(w) + ")");
+                throw ValueError(ValueError::Kind::TextTooLong, s,
+                                 "text of " + std::to_string(trimRight(bytes).size()) +
+                                     " characters does not fit the field (width " + std::to_string(w) + ")");
             }
             std::memcpy(dst, tmp, w);
             return;
@@ -608,8 +611,9 @@ void Table::Impl::encodeField(int field, const Value& v, std::uint8_t* rec) cons
             const double x = v.toDouble();
             char buf[256];
             if (!formatNumber(x, f.width, f.decimals, buf))
-                throw Error("value " + Value(x).toString() + " does not fit the field (" + char(f.type) +
-                            " " + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")");
+                throw ValueError(ValueError::Kind::NumberTooWide, Value(x).toString(),
+                                 "value " + Value(x).toString() + " does not fit the field (" + char(f.type) +
+                                     " " + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")");
             std::memcpy(dst, buf, w);
             return;
         }
@@ -619,7 +623,7 @@ void Table::Impl::encodeField(int field, const Value& v, std::uint8_t* rec) cons
                 std::memset(dst, ' ', 8);
                 return;
             }
-            if (!d.isValid()) throw Error("invalid date");
+            if (!d.isValid()) throw ValueError(ValueError::Kind::Date, d.toDtos(), "invalid date");
             const int parts[3] = {d.y, d.m, d.d};
             const int widths[3] = {4, 2, 2};
             std::uint8_t* o = dst + 8;
@@ -638,6 +642,8 @@ void Table::Impl::encodeField(int field, const Value& v, std::uint8_t* rec) cons
         }
     } catch (const LockError&) {
         throw;
+    } catch (const ValueError& e) {
+        throw ValueError(e.kind, e.text, fieldLabel(field) + ": " + e.what(), f.name);
     } catch (const Error& e) {
         throw Error(fieldLabel(field) + ": " + e.what());
     }

@@ -43,6 +43,8 @@ extern void (*gStepHook)(const char* step);
 inline void step(const char* name) {
     if (gStepHook) gStepHook(name);
 }
+// Today's date for the header's last-update bytes; tests set a fixed day. Null: the system clock.
+extern Date (*gToday)();
 
 inline constexpr std::uint8_t kLiveFlag = ' ';
 inline constexpr std::uint8_t kDeletedFlag = '*';

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,17 @@ std::string productionIndexExtension(std::string_view tablePath) {
     for (char& c : e)
         c = char(std::tolower(std::uint8_t(c)));
     return e + "x";
+}
+
+std::string newProductionIndexName(std::string_view tableFile) {
+    const size_t slash = tableFile.find_last_of('/');
+    const size_t dot = tableFile.rfind('.');
+    const bool hasExt = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+    std::string ext = productionIndexExtension(tableFile);
+    const bool upper = hasExt && dot + 1 < tableFile.size() && std::isupper(std::uint8_t(tableFile[dot + 1]));
+    for (char& c : ext)
+        c = upper ? char(std::toupper(std::uint8_t(c))) : char(std::tolower(std::uint8_t(c)));
+    return std::string(hasExt ? tableFile.substr(0, dot) : tableFile) + "." + ext;
 }
 
 struct Table::IndexImpl {
@@ -120,11 +132,166 @@ int tagOrder(const IndexImpl& x, const std::uint8_t* a, const std::uint8_t* b, i
     return tag.descending ? -c : c;
 }
 
-bool inRange(const IndexImpl& x, const std::uint8_t* key) {
-    if (!x.ranged) return true;
-    if (x.lowLen > 0 && tagOrder(x, key, x.low.data(), x.lowLen) < 0) return false;
-    if (x.highLen > 0 && tagOrder(x, key, x.high.data(), x.highLen) > 0) return false;
+// --- blank dates in either form ------------------------------------------------------------------
+//
+// A date tag may file a blank date under 0.0 (older files of ours), which sorts before every date,
+// as well as under dBase's number, which sorts after them; a file may hold both. The cursor treats
+// both as dBase's number: blank dates come after every date (before them in a descending tag) and
+// ranges and seeks take them by that value. So the entries filed under 0.0 are walked where they
+// belong: the order of a date tag is a sequence of stretches of the tag, the 0.0 entries being
+// one of them, moved to the end (ascending) or the front (descending). Within the blank dates,
+// the rows filed under dBase's number come first in an ascending tag, each form by record number.
+
+bool isZeroDateKey(const std::uint8_t* k) {
+    double d;
+    std::memcpy(&d, k, sizeof d);
+    return d == 0.0;
+}
+
+struct DateKeys {
+    std::uint8_t zero[kDateKeyLength], blank[kDateKeyLength];
+    std::uint8_t below[kDateKeyLength], above[kDateKeyLength]; // the numbers next to 0.0
+};
+
+const DateKeys& dateKeys() {
+    static const DateKeys k = [] {
+        DateKeys d;
+        const double zero = 0.0, below = -std::numeric_limits<double>::denorm_min(),
+                     above = std::numeric_limits<double>::denorm_min();
+        std::memcpy(d.zero, &zero, 8);
+        std::memcpy(d.blank, &kBlankDateKey, 8);
+        std::memcpy(d.below, &below, 8);
+        std::memcpy(d.above, &above, 8);
+        return d;
+    }();
+    return k;
+}
+
+bool isDateTag(const IndexImpl& x) {
+    return x.tags[size_t(x.active)].type == KeyType::Date;
+}
+
+// Tag order of two keys as the cursor sees them: a blank date in either form is dBase's number.
+int keyOrder(const IndexImpl& x, const std::uint8_t* a, const std::uint8_t* b, int n) {
+    if (isDateTag(x)) {
+        if (isZeroDateKey(a)) a = dateKeys().blank;
+        if (isZeroDateKey(b)) b = dateKeys().blank;
+    }
+    return tagOrder(x, a, b, n);
+}
+
+struct Bound {
+    const std::uint8_t* key = nullptr;
+    int n = 0; // 0: open
+};
+
+// A stretch of the tag in its file order, between two bounds (inclusive); or the 0.0 entries.
+struct Stretch {
+    bool zero = false;
+    Bound low, high;
+};
+
+// The stretches of the active tag's order in the range, in order.
+struct Stretches {
+    Stretch at[3];
+    int count = 0;
+};
+
+Stretches stretchesOf(const IndexImpl& x) {
+    Stretches s;
+    const Bound lo = x.ranged && x.lowLen > 0 ? Bound{x.low.data(), x.lowLen} : Bound{};
+    const Bound hi = x.ranged && x.highLen > 0 ? Bound{x.high.data(), x.highLen} : Bound{};
+    if (!isDateTag(x)) {
+        s.at[0] = Stretch{false, lo, hi};
+        s.count = 1;
+        return s;
+    }
+    // The bounds of a range are never 0.0: a blank date's key is dBase's number.
+    const DateKeys& k = dateKeys();
+    const bool descending = x.tags[size_t(x.active)].descending;
+    auto order = [&](const std::uint8_t* a, const std::uint8_t* b) { return tagOrder(x, a, b, kDateKeyLength); };
+    const Bound beforeZero{descending ? k.above : k.below, kDateKeyLength};
+    const Bound afterZero{descending ? k.below : k.above, kDateKeyLength};
+    const Stretch before{false, lo, hi.n > 0 && order(hi.key, beforeZero.key) < 0 ? hi : beforeZero};
+    const Stretch after{false, lo.n > 0 && order(lo.key, afterZero.key) > 0 ? lo : afterZero, hi};
+    const bool blankIn = (lo.n == 0 || order(k.blank, lo.key) >= 0) && (hi.n == 0 || order(k.blank, hi.key) <= 0);
+    auto add = [&](const Stretch& g) {
+        if (g.zero ? blankIn : g.low.n == 0 || g.high.n == 0 || order(g.low.key, g.high.key) <= 0)
+            s.at[s.count++] = g;
+    };
+    if (descending) add(Stretch{true, {}, {}});
+    add(before);
+    add(after);
+    if (!descending) add(Stretch{true, {}, {}});
+    return s;
+}
+
+bool inStretch(const IndexImpl& x, const Stretch& g, const std::uint8_t* key) {
+    if (g.zero) return isZeroDateKey(key);
+    if (g.low.n > 0 && tagOrder(x, key, g.low.key, g.low.n) < 0) return false;
+    if (g.high.n > 0 && tagOrder(x, key, g.high.key, g.high.n) > 0) return false;
     return true;
+}
+
+// The stretch an entry of the tag is in; -1 when it is outside the range.
+int stretchOf(const IndexImpl& x, const Stretches& s, const std::uint8_t* key) {
+    for (int i = 0; i < s.count; ++i)
+        if (inStretch(x, s.at[i], key)) return i;
+    return -1;
+}
+
+// The first (last) entry of a stretch, into p; false when it has none (p may have moved).
+bool stretchFirst(IndexImpl& x, const Stretch& g, MdxFile::Position& p) {
+    if (g.zero) return x.file.seek(x.active, dateKeys().zero, kDateKeyLength, p) && isZeroDateKey(p.key.data());
+    const bool ok = g.low.n > 0 ? x.file.seek(x.active, g.low.key, g.low.n, p) : x.file.first(x.active, p);
+    return ok && inStretch(x, g, p.key.data());
+}
+
+bool stretchLast(IndexImpl& x, const Stretch& g, MdxFile::Position& p) {
+    if (g.zero)
+        return x.file.seekLast(x.active, dateKeys().zero, kDateKeyLength, p) && isZeroDateKey(p.key.data());
+    const bool ok = g.high.n > 0 ? x.file.seekLast(x.active, g.high.key, g.high.n, p) : x.file.last(x.active, p);
+    return ok && inStretch(x, g, p.key.data());
+}
+
+// The first entry of a stretch at or after key (n leading bytes), as the cursor orders keys.
+bool stretchSeek(IndexImpl& x, const Stretch& g, const std::uint8_t* key, int n, MdxFile::Position& p) {
+    if (n <= 0) return stretchFirst(x, g, p);
+    if (g.zero) return tagOrder(x, dateKeys().blank, key, n) >= 0 && stretchFirst(x, g, p);
+    bool ok = x.file.seek(x.active, key, n, p);
+    // Sought before the stretch: its first entry is the nearest.
+    if (ok && g.low.n > 0 && tagOrder(x, p.key.data(), g.low.key, g.low.n) < 0)
+        ok = x.file.seek(x.active, g.low.key, g.low.n, p);
+    return ok && inStretch(x, g, p.key.data());
+}
+
+// The entry after (before) p in the cursor's order and range, into p; 0 for none.
+long stepEntry(IndexImpl& x, MdxFile::Position& p, bool forward) {
+    if (!isDateTag(x)) { // one stretch: the range
+        if (!(forward ? x.file.next(p) : x.file.prior(p))) return 0;
+        if (x.ranged && x.lowLen > 0 && tagOrder(x, p.key.data(), x.low.data(), x.lowLen) < 0) return 0;
+        if (x.ranged && x.highLen > 0 && tagOrder(x, p.key.data(), x.high.data(), x.highLen) > 0) return 0;
+        return long(p.recno);
+    }
+    // A step from one dated entry to another of the same sign in the range stays in its stretch
+    // (the common step); anything else finds the stretches.
+    std::uint8_t from[kDateKeyLength];
+    std::memcpy(from, p.key.data(), kDateKeyLength);
+    const bool ok = forward ? x.file.next(p) : x.file.prior(p);
+    double a, b;
+    std::memcpy(&a, from, sizeof a);
+    if (ok) std::memcpy(&b, p.key.data(), sizeof b);
+    if (ok && ((a > 0 && b > 0) || (a < 0 && b < 0)) &&
+        !(x.ranged && x.lowLen > 0 && tagOrder(x, p.key.data(), x.low.data(), x.lowLen) < 0) &&
+        !(x.ranged && x.highLen > 0 && tagOrder(x, p.key.data(), x.high.data(), x.highLen) > 0))
+        return long(p.recno);
+    const Stretches s = stretchesOf(x);
+    const int i = stretchOf(x, s, from);
+    if (i < 0) return ok && stretchOf(x, s, p.key.data()) >= 0 ? long(p.recno) : 0;
+    if (ok && inStretch(x, s.at[i], p.key.data())) return long(p.recno);
+    for (int j = forward ? i + 1 : i - 1; j >= 0 && j < s.count; j += forward ? 1 : -1)
+        if (forward ? stretchFirst(x, s.at[j], p) : stretchLast(x, s.at[j], p)) return long(p.recno);
+    return 0;
 }
 
 // The key of the active tag built from the first values of its key fields; returns how many
@@ -155,29 +322,30 @@ bool placeOn(Impl& t, IndexImpl& x, long recno) {
     x.pos.key.assign(size_t(x.exprs[size_t(x.active)].length()), 0);
     x.exprs[size_t(x.active)].makeKey(x.rec.data(), x.pos.key.data());
     x.pos.recno = std::uint32_t(recno);
+    // A blank date: the row may be filed under 0.0.
+    if (isDateTag(x) && isBlankDateKey(x.pos.key.data())) {
+        MdxFile::Position p;
+        if (!x.file.seekEntry(x.active, x.pos.key.data(), x.pos.recno, p) || p.recno != x.pos.recno ||
+            !isBlankDateKey(p.key.data()))
+            std::memcpy(x.pos.key.data(), dateKeys().zero, kDateKeyLength);
+    }
     return true;
 }
 
 long rangeFirst(IndexImpl& x) {
-    MdxFile::Position& p = x.pos;
-    const bool ok = x.ranged && x.lowLen > 0 ? x.file.seek(x.active, x.low.data(), x.lowLen, p)
-                                             : x.file.first(x.active, p);
-    if (!ok || !inRange(x, p.key.data())) {
-        p.reset();
-        return 0;
-    }
-    return long(p.recno);
+    const Stretches s = stretchesOf(x);
+    for (int i = 0; i < s.count; ++i)
+        if (stretchFirst(x, s.at[i], x.pos)) return long(x.pos.recno);
+    x.pos.reset();
+    return 0;
 }
 
 long rangeLast(IndexImpl& x) {
-    MdxFile::Position& p = x.pos;
-    const bool ok = x.ranged && x.highLen > 0 ? x.file.seekLast(x.active, x.high.data(), x.highLen, p)
-                                              : x.file.last(x.active, p);
-    if (!ok || !inRange(x, p.key.data())) {
-        p.reset();
-        return 0;
-    }
-    return long(p.recno);
+    const Stretches s = stretchesOf(x);
+    for (int i = s.count - 1; i >= 0; --i)
+        if (stretchLast(x, s.at[i], x.pos)) return long(x.pos.recno);
+    x.pos.reset();
+    return 0;
 }
 
 void requireIndex(const Impl& t, const IndexImpl* x) {
@@ -185,37 +353,28 @@ void requireIndex(const Impl& t, const IndexImpl* x) {
 }
 
 // Positions the cursor on the first live row at or after the key (n leading bytes) in the range;
-// exact asks for that key itself. False (and the cursor unmoved) when there is none.
-bool seekOnce(Impl& t, IndexImpl& x, const std::vector<std::uint8_t>& key, int n, bool exact) {
+// exact asks for that key itself (a blank date in either form). False (and the cursor unmoved)
+// when there is none.
+bool seekRow(Impl& t, IndexImpl& x, const std::vector<std::uint8_t>& key, int n, bool exact) {
+    const Stretches s = stretchesOf(x);
     MdxFile::Position p;
-    bool ok = x.file.seek(x.active, key.data(), n, p);
-    // Sought before the range: the range's first row is the nearest.
-    if (ok && !exact && x.ranged && x.lowLen > 0 && tagOrder(x, p.key.data(), x.low.data(), x.lowLen) < 0)
-        ok = x.file.seek(x.active, x.low.data(), x.lowLen, p);
+    bool ok = false;
+    for (int i = 0; i < s.count && !ok; ++i) {
+        // A date past a stretch's end is not sought in it.
+        const Stretch& g = s.at[i];
+        if (n > 0 && !g.zero && g.high.n > 0 && isDateTag(x) && tagOrder(x, key.data(), g.high.key, n) > 0)
+            continue;
+        ok = stretchSeek(x, g, key.data(), n, p);
+    }
     while (ok) {
-        if (exact && tagOrder(x, p.key.data(), key.data(), n) != 0) return false;
-        if (!inRange(x, p.key.data())) return false;
+        if (exact && keyOrder(x, p.key.data(), key.data(), n) != 0) return false;
         if (t.recordIsLive(long(p.recno))) break;
-        ok = x.file.next(p);
+        ok = stepEntry(x, p, true) != 0;
     }
     if (!ok || !t.positionOn(long(p.recno))) return false;
     x.pos = std::move(p);
     t.eof = t.bof = false;
     return true;
-}
-
-bool seekRow(Impl& t, IndexImpl& x, const std::vector<std::uint8_t>& key, int n, bool exact) {
-    if (x.tags[size_t(x.active)].type != KeyType::Date || n <= 0 || !isBlankDateKey(key.data()))
-        return seekOnce(t, x, key, n, exact);
-    // A blank date: filed as dBase files it, or as 0.0 in older files of ours; either is found.
-    std::vector<std::uint8_t> k = key;
-    for (const double form : {kBlankDateKey, 0.0}) {
-        std::memcpy(k.data(), &form, sizeof form);
-        if (seekOnce(t, x, k, n, true)) return true;
-    }
-    if (exact) return false;
-    std::memcpy(k.data(), &kBlankDateKey, sizeof kBlankDateKey);
-    return seekOnce(t, x, k, n, false);
 }
 
 void seekNearest(Table& table, Impl& t, IndexImpl& x, const std::vector<std::uint8_t>& key, int n) {
@@ -270,19 +429,14 @@ bool validTagName(const std::string& name) {
 }
 
 // The production index of a table: the existing file when one matches without regard to case, else
-// the name a new one gets: base + ".mdx" beside a .DBF, base + the extension's first two letters +
-// "X" otherwise ("ZAX.DLL" has "ZAX.DLX").
+// the name a new one gets (newProductionIndexName).
 std::string indexPathOf(const Impl& t) {
     const std::string found = t.siblingPath(productionIndexExtension(t.path));
     struct stat st;
     if (::stat(found.c_str(), &st) == 0) return found;
     const size_t slash = t.path.find_last_of('/');
-    const size_t dot = t.path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return t.path + ".mdx";
-    const std::string ext = t.path.substr(dot + 1);
-    if (ext.empty() || equalsNoCase(ext, "dbf")) return t.path.substr(0, dot) + ".mdx";
-    const bool upper = std::isupper(std::uint8_t(ext[0]));
-    return t.path.substr(0, dot + 1) + ext.substr(0, 2) + (upper ? "X" : "x");
+    return slash == std::string::npos ? newProductionIndexName(t.path)
+                                      : t.path.substr(0, slash + 1) + newProductionIndexName(t.path.substr(slash + 1));
 }
 
 // Keys of one tag that file the same rows: equal, or both a blank date (in either form).
@@ -343,9 +497,16 @@ void Table::indexClose() {
 
 namespace {
 
-// Files recno under key in a unique tag unless a live row (other than recno) holds the key.
-void fileUnique(Impl& t, MdxFile::Writer& w, int tag, const std::uint8_t* key, long recno) {
+// The row a unique tag files under key, 0 for none (a blank date in either form).
+std::uint32_t holderOf(const IndexImpl& x, MdxFile::Writer& w, int tag, const std::uint8_t* key) {
     const std::uint32_t holder = w.find(tag, key);
+    if (holder != 0 || x.tags[size_t(tag)].type != KeyType::Date || !isBlankDateKey(key)) return holder;
+    return w.find(tag, dateKeys().zero);
+}
+
+// Files recno under key in a unique tag unless a live row (other than recno) holds the key.
+void fileUnique(Impl& t, IndexImpl& x, MdxFile::Writer& w, int tag, const std::uint8_t* key, long recno) {
+    const std::uint32_t holder = holderOf(x, w, tag, key);
     if (holder == std::uint32_t(recno)) return;
     if (holder != 0) {
         if (t.recordIsLive(long(holder))) return;
@@ -359,7 +520,7 @@ void fileUnique(Impl& t, MdxFile::Writer& w, int tag, const std::uint8_t* key, l
 // key (a deleted row keeps its key, as in dBase).
 void leaveUnique(Impl& t, IndexImpl& x, MdxFile::Writer& w, int tag, const std::uint8_t* key, long recno,
                  bool keep) {
-    if (w.find(tag, key) != std::uint32_t(recno)) return;
+    if (holderOf(x, w, tag, key) != std::uint32_t(recno)) return;
     const long other = otherRowWithKey(t, x.exprs[size_t(tag)], x.tags[size_t(tag)], key, recno);
     if (keep && (other == 0 || !t.recordIsLive(other))) return;
     w.erase(tag, key, std::uint32_t(recno));
@@ -375,7 +536,7 @@ void Table::indexOnAppend(long recno, const std::uint8_t* record) {
     for (size_t i = 0; i < x.tags.size(); ++i) {
         x.exprs[i].makeKey(record, x.key.data());
         if (x.tags[i].unique)
-            fileUnique(*d_, w, int(i), x.key.data(), recno);
+            fileUnique(*d_, x, w, int(i), x.key.data(), recno);
         else
             w.insert(int(i), x.key.data(), std::uint32_t(recno));
     }
@@ -398,7 +559,7 @@ void Table::indexOnUpdate(long recno, const std::uint8_t* oldRecord, const std::
         x.exprs[i].makeKey(newRecord, x.key2.data());
         if (x.tags[i].unique) {
             leaveUnique(*d_, x, w, int(i), x.key.data(), recno, false);
-            fileUnique(*d_, w, int(i), x.key2.data(), recno);
+            fileUnique(*d_, x, w, int(i), x.key2.data(), recno);
         } else {
             w.erase(int(i), x.key.data(), std::uint32_t(recno));
             w.insert(int(i), x.key2.data(), std::uint32_t(recno));
@@ -498,15 +659,13 @@ long Table::indexLast() {
 long Table::indexNext(long fromRecno) {
     IndexImpl& x = *x_;
     if (!placeOn(*d_, x, fromRecno)) return 0;
-    if (!x.file.next(x.pos) || !inRange(x, x.pos.key.data())) return 0;
-    return long(x.pos.recno);
+    return stepEntry(x, x.pos, true);
 }
 
 long Table::indexPrior(long fromRecno) {
     IndexImpl& x = *x_;
     if (!placeOn(*d_, x, fromRecno)) return 0;
-    if (!x.file.prior(x.pos) || !inRange(x, x.pos.key.data())) return 0;
-    return long(x.pos.recno);
+    return stepEntry(x, x.pos, false);
 }
 
 // --- the public index interface ------------------------------------------------------------------

@@ -129,9 +129,10 @@ Date Date::fromDtos(std::string_view s) {
     int yy, mm, dd;
     if (s.size() != 8 || !parseInt(s.substr(0, 4), yy) || !parseInt(s.substr(4, 2), mm) ||
         !parseInt(s.substr(6, 2), dd))
-        throw Error("invalid date \"" + std::string(s) + "\"");
+        throw ValueError(ValueError::Kind::Date, std::string(s), "invalid date \"" + std::string(s) + "\"");
     Date d{yy, mm, dd};
-    if (!d.isValid()) throw Error("invalid date \"" + std::string(s) + "\"");
+    if (!d.isValid())
+        throw ValueError(ValueError::Kind::Date, std::string(s), "invalid date \"" + std::string(s) + "\"");
     return d;
 }
 
@@ -171,7 +172,8 @@ double Value::toDouble() const {
         const std::string& s = std::get<std::string>(v_);
         if (trim(s).empty()) return 0;
         double n;
-        if (!parseDouble(s, n)) throw Error("'" + s + "' is not a valid floating point value");
+        if (!parseDouble(s, n))
+            throw ValueError(ValueError::Kind::Number, s, "'" + s + "' is not a valid floating point value");
         return n;
     }
     case Kind::Number:
@@ -188,7 +190,8 @@ double Value::toDouble() const {
 
 long long Value::toInt() const {
     const double n = toDouble();
-    if (!(n > -9.2e18 && n < 9.2e18)) throw Error("'" + toString() + "' is not a valid integer value");
+    if (!(n > -9.2e18 && n < 9.2e18))
+        throw ValueError(ValueError::Kind::Integer, toString(), "'" + toString() + "' is not a valid integer value");
     return std::llround(n);
 }
 
@@ -204,18 +207,18 @@ Date Value::toDate() const {
         if (parseDisplayDate(t, d)) return d;
         if (t.size() == 8 && t.find_first_not_of("0123456789") == std::string_view::npos)
             return Date::fromDtos(t);
-        throw Error("'" + s + "' is not a valid date");
+        throw ValueError(ValueError::Kind::Date, s, "'" + s + "' is not a valid date");
     }
     case Kind::Number: {
         const double n = std::get<double>(v_);
         if (!std::isfinite(n) || n < -693593 || n > 2958465)
-            throw Error("'" + toString() + "' is not a valid date");
+            throw ValueError(ValueError::Kind::Date, toString(), "'" + toString() + "' is not a valid date");
         return Date::fromDays(long(std::floor(n)) + kDelphiEpoch);
     }
     case Kind::Date:
         return std::get<dbf::Date>(v_);
     case Kind::Bool:
-        throw Error("a logical value is not a date");
+        throw ValueError(ValueError::Kind::Date, toString(), "a logical value is not a date");
     }
     return {};
 }

@@ -17,6 +17,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A value that does not convert to what a field holds, or does not fit the field. The message is
+// the engine's; `kind`, `text` (the value as given) and `field` (once known) let the forms layer
+// word it for the user in the program's language.
+class ValueError : public Error {
+public:
+    enum class Kind { Number, Integer, Date, Logical, NumberTooWide, TextTooLong };
+    ValueError(Kind k, std::string value, const std::string& message, std::string fieldName = {})
+        : Error(message), kind(k), text(std::move(value)), field(std::move(fieldName)) {}
+    Kind kind;
+    std::string text;
+    std::string field;
+};
+
 // A lock another station holds (record, append or exclusive open).
 class LockError : public Error {
 public:

@@ -405,34 +405,30 @@ void TFrmDocument::gravaNou() {
     RecalculaTot();
     if (ErrorTotals) return;
     const bool automatica = NumeracioAutomatica == QLatin1String("S");
-    if (automatica) {
-        NumeroNou = Arx().Numeracio(QString::fromLatin1(Tipus.Taula), G().DirEmpresa);
-        if (NumeroNou.isEmpty()) {
-            core::MissatgeError(TextIdioma("Error en taula de numeracions.", "Error en tabla de numeraciones."));
-            TM.Cancel();
-            BorraLinies();
-            setModalResult(ui::mrCancel);
-            return;
-        }
-        EdNUMTMP->setText(NumeroNou);
-    }
-    const QString text = EdNUMTMP->Text().trimmed();
-    const double numero = ui::StrToFloat(text);
+    QString numeroUsat;
     {
         dbf::Table cap;
         cap.open(core::s(G().DirEmpresa), Tipus.Taula, dbf::OpenMode::Shared, Tipus.TagClau);
-        if (cap.findKey({dbf::Value(numero)})) {
-            ui::AvisCodiExisteix(text, NomRegistreExistent(cap));
-            if (!automatica) {
-                EdNUMTMP->setFocus(Qt::OtherFocusReason);
-            } else {
-                TM.Cancel();
-                BorraLinies();
-                setModalResult(ui::mrCancel);
+        if (automatica) {
+            // A number already in use (data copied without its counters) is passed over: the
+            // document keeps what was typed and goes to the next free number.
+            NumeroNou = Arx().NumeracioLliure(
+                QString::fromLatin1(Tipus.Taula), G().DirEmpresa,
+                [&](const QString& n) { return cap.findKey({dbf::Value(ui::StrToFloat(n))}); }, &numeroUsat);
+            if (NumeroNou.isEmpty()) {
+                core::MissatgeError(
+                    TextIdioma("Error en taula de numeracions.", "Error en tabla de numeraciones."));
+                return;
             }
+            EdNUMTMP->setText(NumeroNou);
+        } else if (const QString text = EdNUMTMP->Text().trimmed();
+                   cap.findKey({dbf::Value(ui::StrToFloat(text))})) {
+            ui::AvisCodiExisteix(text, NomRegistreExistent(cap));
+            EdNUMTMP->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
+    const double numero = ui::StrToFloat(EdNUMTMP->Text().trimmed());
     AbansDeDesar();
     DadesDocument doc = Dades();
     doc.Numero = numero;
@@ -448,7 +444,7 @@ void TFrmDocument::gravaNou() {
     });
     BorraLinies();
     MarcaInicial = TM.GetBookmark();
-    if (automatica) ui::AvisRegistreGravat(NumeroNou);
+    if (automatica) ui::AvisRegistreGravat(NumeroNou, numeroUsat);
     Llista().TG.Refresh();
     DespresDeGravar(true);
     TM.Append();

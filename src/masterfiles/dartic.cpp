@@ -340,27 +340,15 @@ void TFrmDARTIC::bbngravarClick() {
         if (!Validacions()) return;
         const bool automatica = numeracioAutomatica();
         if (automatica) {
-            NumeroNou = Arx().Numeracio(TM.TableName, dirArticles);
-            if (NumeroNou.isEmpty()) {
-                core::MissatgeError(
-                    TextIdioma("Error en taula de numeracions.", "Error en tabla de numeraciones."));
-                TM.Cancel();
-                setModalResult(ui::mrCancel);
-                return;
-            }
-            EdCodiTMP->setText(core::OmpleZeros(NumeroNou, 7));
+            if (!PrenNumeroLliure(dirArticles, 7, QStringLiteral("C"))) return;
+            EdCodiTMP->setText(NumeroNou);
         }
         const QString codi = EdCodiTMP->Text();
-        if (core::ExisteixCodi(codi, tg.engine(), TagClau, false, QStringLiteral("C"))) {
+        if (!automatica && core::ExisteixCodi(codi, tg.engine(), TagClau, false, QStringLiteral("C"))) {
             // The list stands on the article that has the code.
             tg.Refresh();
             ui::AvisCodiExisteix(codi, tg.FieldByName(CampNomRegistre).AsString());
-            if (automatica) {
-                TM.Cancel();
-                setModalResult(ui::mrCancel);
-            } else {
-                EdCodiTMP->setFocus(Qt::OtherFocusReason);
-            }
+            EdCodiTMP->setFocus(Qt::OtherFocusReason);
             return;
         }
         TM.Edit();
@@ -372,7 +360,7 @@ void TFrmDARTIC::bbngravarClick() {
         if (G().ControlEstoc) core::SincronitzaEstocArticle(QStringLiteral("A"), codi);
         TM.Post();
         MarcaInicial = TM.GetBookmark();
-        if (automatica) ui::AvisRegistreGravat(core::OmpleZeros(NumeroNou, 7));
+        if (automatica) ui::AvisRegistreGravat(NumeroNou, NumeroUsat);
         tg.Refresh();
         TM.Append();
         OmpleLbl();

@@ -153,7 +153,7 @@ TFrmDCLIENTS::~TFrmDCLIENTS() {
 }
 
 void TFrmDCLIENTS::PresetsFormShow() {
-    if (G().Idioma == "E") DBCboCGENERE->setItems({"Entidad", "Hombre", "Mujer"});
+    ItemsGenere(DBCboCGENERE);
     for (QWidget* w : std::initializer_list<QWidget*>{LblCOMPTE, EditCOMPTE, ChkLCOMPTAB})
         w->setVisible(G().MostraComptes);
     // The templates are the open company's own.

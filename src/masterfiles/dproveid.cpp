@@ -120,7 +120,7 @@ TFrmDPROVEID::~TFrmDPROVEID() {
 }
 
 void TFrmDPROVEID::PresetsFormShow() {
-    if (G().Idioma == "E") DBCboCGENERE->setItems({"Entidad", "Hombre", "Mujer"});
+    ItemsGenere(DBCboCGENERE);
     for (QWidget* w : std::initializer_list<QWidget*>{LblCOMPTE, EditCOMPTE, DBChkLCOMPTAB})
         w->setVisible(G().MostraComptes);
 }

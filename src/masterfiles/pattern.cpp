@@ -3,6 +3,7 @@
 #include "core/busca.h"
 #include "core/dialegs.h"
 #include "core/empreses.h"
+#include "core/rutines.h"
 #include "core/taules.h"
 #include "ui/exceptions.h"
 #include "ui/format.h"
@@ -36,6 +37,13 @@ core::TFArx& Arx() {
 dbf::Table& TaulaCompartida(dbf::Table& t, const QString& dir, const QString& fitxer) {
     if (!t.isOpen()) t.open(dir.toStdString(), fitxer.toStdString());
     return t;
+}
+
+void ItemsGenere(DBComboBoxFitxa* box) {
+    const QStringList catala = {"Entitat", "Home", "Dona"}, castella = {"Entidad", "Hombre", "Mujer"};
+    const bool es = core::G().Idioma == "E";
+    box->setItems(es ? castella : catala);
+    box->setEquivalentItems(es ? catala : castella);
 }
 
 DBComboBoxFitxa* NewDBComboBoxFitxa(QWidget* parent, const char* name, ui::Rect r, ui::DataSource* ds,
@@ -411,34 +419,22 @@ void TFrmDBase::bbngravarClick() {
         if (!Validacions()) return;
         const bool automatica = NumeracioAutomatica != QLatin1String("N");
         if (automatica) {
-            NumeroNou = Arx().Numeracio(TM.TableName, DirectoriNumeracio());
-            if (NumeroNou.isEmpty()) {
-                core::MissatgeError(
-                    TextIdioma("Error en taula de numeracions.", "Error en tabla de numeraciones."));
-                TM.Cancel();
-                setModalResult(ui::mrCancel);
-                return;
-            }
+            if (!PrenNumeroLliure(DirectoriNumeracio(), 0, QStringLiteral("N"))) return;
             TM.Edit();
             TM.FieldByName(CampClau).setAsString(NumeroNou);
         }
         const QString clau = TM.FieldByName(CampClau).AsString();
-        if (core::ExisteixCodi(clau, tg.engine(), TagClau, false, QStringLiteral("N"))) {
+        if (!automatica && core::ExisteixCodi(clau, tg.engine(), TagClau, false, QStringLiteral("N"))) {
             // The list stands on the record that has the code.
             tg.Refresh();
             ui::AvisCodiExisteix(clau, tg.FieldByName(CampNomRegistre).AsString());
-            if (automatica) {
-                TM.Cancel();
-                setModalResult(ui::mrCancel);
-            } else if (EditClau) {
-                EditClau->setFocus(Qt::OtherFocusReason);
-            }
+            if (EditClau) EditClau->setFocus(Qt::OtherFocusReason);
             return;
         }
         TM.Edit();
         TM.Post();
         MarcaInicial = TM.GetBookmark();
-        if (automatica) ui::AvisRegistreGravat(NumeroNou);
+        if (automatica) ui::AvisRegistreGravat(NumeroNou, NumeroUsat);
         tg.Refresh();
         TM.Append();
         OmpleLbl();
@@ -450,6 +446,23 @@ void TFrmDBase::bbngravarClick() {
         tg.Refresh();
         setModalResult(ui::mrOk);
     }
+}
+
+bool TFrmDBase::PrenNumeroLliure(const QString& dir, int zeros, const QString& tipusCodi) {
+    dbf::Table& taula = Llista().TG.engine();
+    auto format = [zeros](const QString& n) { return zeros > 0 ? core::OmpleZeros(n, zeros) : n; };
+    NumeroNou = Arx().NumeracioLliure(
+        TM.TableName, dir,
+        [&](const QString& n) { return core::ExisteixCodi(format(n), taula, TagClau, false, tipusCodi); },
+        &NumeroUsat);
+    if (NumeroNou.isEmpty()) {
+        // What was typed stays in the form.
+        core::MissatgeError(TextIdioma("Error en taula de numeracions.", "Error en tabla de numeraciones."));
+        return false;
+    }
+    NumeroNou = format(NumeroNou);
+    if (!NumeroUsat.isEmpty()) NumeroUsat = format(NumeroUsat);
+    return true;
 }
 
 void TFrmDBase::GravarSiNo() {

@@ -56,6 +56,9 @@ using DBComboBoxFitxa = ui::DBComboBox;
 
 DBComboBoxFitxa* NewDBComboBoxFitxa(QWidget* parent, const char* name, ui::Rect r, ui::DataSource* ds,
                                     const QString& field, const QStringList& items);
+// The type box of clients and suppliers: its items in the language of the program, and those of
+// the other language as equivalents, so that a type stored in either language shows.
+void ItemsGenere(DBComboBoxFitxa* box);
 
 class TFrmMBase : public ui::Form {
     Q_OBJECT
@@ -150,6 +153,7 @@ public:
     std::optional<ui::DataSet::Bookmark> MarcaInicial; // the record the list ends on (Afegir)
     QString NumeracioAutomatica;                       // "S" numbered automatically, "N" typed codes
     QString NumeroNou;                                 // the number taken on the last save
+    QString NumeroUsat; // the automatic number found in use on the last save; empty when none
     bool ContinuaNavegant = true;
 
     int Mode() const { return Tag; }
@@ -193,6 +197,11 @@ protected:
     // The buttons every record form has, laid along the bottom of a client area of that size.
     void CreaBotons(int clientWidth, int clientHeight);
     void ActivaEditClau(bool escriure);
+    // Automatic numbering: the next number of `dir`'s counter that no record has yet (`zeros`:
+    // the width its code is filled to, 0 none; `tipusCodi` as ExisteixCodi takes it) into NumeroNou,
+    // and the number passed over into NumeroUsat. False, with the message, when the counter fails;
+    // the record stays in the form.
+    bool PrenNumeroLliure(const QString& dir, int zeros, const QString& tipusCodi);
     // Whether the record holds changes the user would lose (pending control texts included).
     bool HiHaCanvis();
     // A code edit's search (F4 or its speed button): the search dialog of that kind opens on the

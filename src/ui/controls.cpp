@@ -16,6 +16,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTimer>
@@ -508,7 +510,12 @@ bool Edit::Leaving() {
 
 void Edit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
-    if (!entering(e)) return;
+    if (!entering(e)) {
+        // Back in a window that was left (a message box): a text the program filled in meanwhile
+        // is selected as on entering; what the user was typing keeps its caret.
+        if (e->reason() == Qt::ActiveWindowFocusReason && EditText() != textWhenLeft_) selectAll();
+        return;
+    }
     oldValue_ = EditText();
     // Entering by the keyboard or from code selects the whole text, so typing replaces it.
     if (e->reason() != Qt::MouseFocusReason) selectAll();
@@ -517,6 +524,7 @@ void Edit::focusInEvent(QFocusEvent* e) {
 
 void Edit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
+    textWhenLeft_ = EditText();
     if (!counts(e->reason())) return;
     if (!Leaving()) return refocus(this);
     if (OnExit && !Protect(OnExit)) refocus(this);
@@ -809,6 +817,29 @@ void ComboBox::keyPressEvent(QKeyEvent* e) {
 void ComboBox::focusInEvent(QFocusEvent* e) {
     QComboBox::focusInEvent(e);
     if (entering(e) && OnEnter) Protect(OnEnter);
+}
+
+void ComboBox::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    p.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const bool focused = hasFocus();
+    // The focus shows however it came (a click, the program), not only after a Tab; a list box
+    // shows its text selected, as the class library's combos did.
+    if (focused) opt.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    if (focused && !isEditable()) {
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        p.fillRect(field, opt.palette.brush(QPalette::Highlight));
+        opt.palette.setBrush(QPalette::ButtonText, opt.palette.brush(QPalette::HighlightedText));
+        opt.palette.setBrush(QPalette::Text, opt.palette.brush(QPalette::HighlightedText));
+    }
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        opt.palette.setBrush(QPalette::ButtonText, opt.palette.placeholderText());
+        opt.currentText = placeholderText();
+    }
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
 void ComboBox::focusOutEvent(QFocusEvent* e) {

@@ -283,6 +283,7 @@ private:
     int maxLength_ = 0;
     CharCase charCase_ = CharCase::ecNormal;
     QString oldValue_;
+    QString textWhenLeft_; // the text when the focus last went, to tell what the program filled in since
 };
 using MaskEdit = Edit;
 
@@ -396,6 +397,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     virtual bool CanModify() { return true; }
     virtual void UserChanged() {}
     virtual bool Leaving() { return true; }

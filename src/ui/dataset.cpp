@@ -185,7 +185,11 @@ void Field::setValue(const dbf::Value& v) {
         } done{d};
         OnValidate(*this, v);
     }
-    d.cursor_->setValue(index_, v);
+    try {
+        d.cursor_->setValue(index_, v);
+    } catch (const dbf::ValueError& e) {
+        throw EConvertError(e.kind, QString::fromStdString(e.text), displayLabel());
+    }
     d.modified_ = true;
     d.calcCurrent();
     if (OnChange) OnChange(*this);
@@ -193,6 +197,15 @@ void Field::setValue(const dbf::Value& v) {
 }
 
 void Field::setAsString(const QString& s) {
+    try {
+        storeString(s);
+    } catch (const EConvertError& e) {
+        if (e.NeedsField()) throw e.WithField(displayLabel());
+        throw;
+    }
+}
+
+void Field::storeString(const QString& s) {
     switch (def_.type) {
     case dbf::FieldType::Character:
     case dbf::FieldType::Memo: {
@@ -219,7 +232,7 @@ void Field::setAsString(const QString& s) {
         static const QStringList no = {"F", "FALSE", "N", "NO", "0"};
         if (yes.contains(t)) return setValue(dbf::Value(true));
         if (no.contains(t)) return setValue(dbf::Value(false));
-        throw EConvertError(QLatin1Char('\'') + s + QStringLiteral("' is not a valid boolean value"));
+        throw EConvertError(EConvertError::Kind::Logical, s, displayLabel());
     }
     }
 }

@@ -141,6 +141,8 @@ public:
 
 private:
     friend class DataSet;
+    void storeString(const QString& s);
+
     DataSet* ds_;
     QString name_;
     dbf::FieldDef def_;

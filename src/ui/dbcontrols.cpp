@@ -194,9 +194,17 @@ void DBComboBox::setDataField(const QString& f) {
     load();
 }
 
+void DBComboBox::setEquivalentItems(const QStringList& items) {
+    equivalents_ = items;
+    load();
+}
+
 void DBComboBox::load() {
     Field* f = link_.field();
-    setText(f ? f->AsString() : QString());
+    const QString v = f ? f->AsString() : QString();
+    setText(v);
+    if (currentIndex() >= 0 || v.isEmpty()) return;
+    if (const int i = int(equivalents_.indexOf(v)); i >= 0 && i < count()) setItemIndex(i);
 }
 
 void DBComboBox::UserChanged() {

@@ -122,6 +122,9 @@ public:
     void setDataField(const QString& f);
     Field* field() const { return link_.field(); }
     FieldDataLink& link() { return link_; }
+    // The same items as the other language words them, item by item: a value stored in either
+    // language shows its item, and stays as it was stored until the user chooses again.
+    void setEquivalentItems(const QStringList& items);
 
 protected:
     // Starting the edit reloads the box with the stored value: the item chosen is put back, so
@@ -138,6 +141,7 @@ protected:
 private:
     void load();
     FieldDataLink link_;
+    QStringList equivalents_;
 };
 
 // A label showing the field's display text.

@@ -609,7 +609,8 @@ void DBGrid::setSelectedIndex(int column) {
 bool DBGrid::WantsSpecialKey(int qtKey) const {
     DataSet* ds = model_->dataSet();
     if (qtKey == Qt::Key_Escape) return state() == QAbstractItemView::EditingState || (ds && ds->Editing());
-    return !readOnly_;
+    // A read-only list opens its row on Enter as on a double click.
+    return !readOnly_ || (OnDblClick && currentIndex().isValid());
 }
 
 void DBGrid::commitOpenEditor() {
@@ -642,7 +643,11 @@ void DBGrid::keyPressEvent(QKeyEvent* e) {
         return e->ignore();
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (readOnly_) return e->ignore();
+        if (readOnly_) {
+            if (!OnDblClick || !currentIndex().isValid()) return e->ignore();
+            Protect(OnDblClick);
+            return e->accept();
+        }
         if (state() != QAbstractItemView::EditingState && currentIndex().isValid()) {
             edit(currentIndex());
             return e->accept();

@@ -7,10 +7,13 @@
 // then the default handler shows the standard exception box.
 #pragma once
 
+#include "dbf/value.h"
+
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -40,10 +43,24 @@ public:
     ECamps(const QString& catala, const QString& castella); // picks the text by the language
 };
 
-// A text that does not convert to a number, an integer, a date or a logical.
+// A text that does not convert to a number, an integer, a date or a logical, or a value that does
+// not fit its field. Made from its kind and value, the message is in the program's language and
+// names the field once one is known (the engine's own errors of that kind come here the same way).
 class EConvertError : public Exception {
 public:
+    using Kind = dbf::ValueError::Kind;
     using Exception::Exception;
+    EConvertError(Kind kind, const QString& value, const QString& field = {});
+    explicit EConvertError(const dbf::ValueError& e);
+
+    static QString Text(Kind kind, const QString& value, const QString& field);
+    // Made from a kind and not yet naming a field: a data field adds its own name.
+    bool NeedsField() const { return kind_ && field_.isEmpty(); }
+    EConvertError WithField(const QString& field) const { return EConvertError(*kind_, value_, field); }
+
+private:
+    std::optional<Kind> kind_;
+    QString value_, field_;
 };
 
 // A data set used in a state that does not allow the operation ("not in edit or insert mode").

@@ -241,8 +241,8 @@ QString applySection(const QString& s, const SectionInfo& info, const Rounded& r
     return out;
 }
 
-[[noreturn]] void convertError(const QString& s, const char* what) {
-    throw EConvertError(QLatin1Char('\'') + s + QStringLiteral("' is not a valid ") + QLatin1String(what));
+[[noreturn]] void convertError(const QString& s, EConvertError::Kind kind) {
+    throw EConvertError(kind, s);
 }
 
 const char* const kDiesC[] = {"diumenge", "dilluns",   "dimarts", "dimecres",
@@ -500,7 +500,7 @@ bool TryStrToFloat(const QString& s, double& out) {
 
 double StrToFloat(const QString& s) {
     double v = 0;
-    if (!TryStrToFloat(s, v)) convertError(s, "floating point value");
+    if (!TryStrToFloat(s, v)) convertError(s, EConvertError::Kind::Number);
     return v;
 }
 
@@ -540,7 +540,7 @@ bool TryStrToInt(const QString& s, int& out) {
 
 int StrToInt(const QString& s) {
     int v = 0;
-    if (!TryStrToInt(s, v)) convertError(s, "integer value");
+    if (!TryStrToInt(s, v)) convertError(s, EConvertError::Kind::Integer);
     return v;
 }
 
@@ -579,7 +579,8 @@ bool TryStrToDate(const QString& s, QDate& out) {
     }
     if (!digitsSeen || !flush()) return false;
     if (parts.size() < 2 || parts.size() > 3) return false;
-    int day = 0, month = 0, year = QDate::currentDate().year();
+    const QDate today = Today(); // read once: both uses see the same day
+    int day = 0, month = 0, year = today.year();
     int idx = 0;
     for (QChar o : order) {
         if (o == u'y' && parts.size() == 2) continue;
@@ -591,7 +592,7 @@ bool TryStrToDate(const QString& s, QDate& out) {
             month = v;
         else {
             year = v;
-            if (year <= 99) year += QDate::currentDate().year() / 100 * 100;
+            if (year <= 99) year += today.year() / 100 * 100;
         }
     }
     const QDate d(year, month, day);
@@ -600,9 +601,15 @@ bool TryStrToDate(const QString& s, QDate& out) {
     return true;
 }
 
+QDate (*gToday)() = nullptr;
+
+QDate Today() {
+    return gToday ? gToday() : QDate::currentDate();
+}
+
 QDate StrToDate(const QString& s) {
     QDate d;
-    if (!TryStrToDate(s, d)) convertError(s, "date");
+    if (!TryStrToDate(s, d)) convertError(s, EConvertError::Kind::Date);
     return d;
 }
 

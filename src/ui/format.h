@@ -53,13 +53,17 @@ QString DateToStr(const QDate& d); // ShortDateFormat; "" for a null date
 QString TimeToStr(const QTime& t); // LongTimeFormat
 
 // Reading. A number accepts "," or "." as its decimal separator (one of them, once), an optional sign
-// and exponent, blanks around. Each throws EConvertError with the class library's text.
+// and exponent, blanks around. Each throws EConvertError, worded in the program's language.
 double StrToFloat(const QString& s);
 bool TryStrToFloat(const QString& s, double& out);
 double StrToFloatDef(const QString& s, double def);
 int StrToInt(const QString& s); // also "$1F" hexadecimal
 bool TryStrToInt(const QString& s, int& out);
 int StrToIntDef(const QString& s, int def);
+// Today's date as the date reading takes it (a missing year, a two-digit year's century); tests
+// set a fixed day. Null: the system clock.
+extern QDate (*gToday)();
+QDate Today();
 // Day, month and year in the order of ShortDateFormat, separated by the date separator ("-" and "."
 // also accepted); two numbers take the current year; a two-digit year the current century.
 QDate StrToDate(const QString& s);

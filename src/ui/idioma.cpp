@@ -1,5 +1,13 @@
 #include "ui/idioma.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+#include <vector>
+
 namespace ui {
 
 namespace {
@@ -34,6 +42,24 @@ bool EsCatala() {
 
 QString TextIdioma(const QString& catala, const QString& castella) {
     return EsCatala() ? catala : castella;
+}
+
+bool LoadQtTranslations(const QString& idioma) {
+    static std::vector<std::unique_ptr<QTranslator>> loaded;
+    for (auto& t : loaded)
+        QCoreApplication::removeTranslator(t.get());
+    loaded.clear();
+    const QLocale locale(idioma == QLatin1String("C") ? QLocale::Catalan : QLocale::Spanish, QLocale::Spain);
+    QLocale::setDefault(locale);
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // "qt" gathers the modules' catalogues; "qtbase" alone where a distribution splits them.
+    for (const char* catalogue : {"qt", "qtbase"}) {
+        auto t = std::make_unique<QTranslator>();
+        if (!t->load(locale, QLatin1String(catalogue), QStringLiteral("_"), dir)) continue;
+        QCoreApplication::installTranslator(t.get());
+        loaded.push_back(std::move(t));
+    }
+    return !loaded.empty();
 }
 
 } // namespace ui

@@ -20,4 +20,9 @@ bool EsCatala(); // Idioma() is exactly "C"
 // The Catalan text when the language is "C", the Spanish text for any other language.
 QString TextIdioma(const QString& catala, const QString& castella);
 
+// Qt's own texts (the print, file, colour and font dialogs, the standard buttons) in the language
+// given ("C" Catalan, any other Spanish), from the translations installed with Qt; the default
+// locale follows. Replaces what an earlier call loaded. False when no translation was found.
+bool LoadQtTranslations(const QString& idioma);
+
 } // namespace ui

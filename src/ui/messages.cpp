@@ -192,6 +192,14 @@ void AvisRegistreGravat(const QString& codi) {
                MsgDlgType::mtInformation, mbOK, 0);
 }
 
+void AvisRegistreGravat(const QString& codi, const QString& usat) {
+    if (usat.isEmpty()) return AvisRegistreGravat(codi);
+    MessageDlg(TextIdioma(QStringLiteral("El codi %1 ja existia. Registre Gravat amb el codi: %2"),
+                          QStringLiteral("El código %1 ya existía. Registro grabado con el código: %2"))
+                   .arg(usat, codi),
+               MsgDlgType::mtInformation, mbOK, 0);
+}
+
 void AvisCodiExisteix(const QString& codi, const QString& nom) {
     MessageDlg(TextIdioma(QStringLiteral("El codi "), QStringLiteral("El código ")) + codi +
                    TextIdioma(QStringLiteral(" ja existeix. Correspon a "),

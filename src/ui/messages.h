@@ -96,6 +96,8 @@ private:
 int PreguntaGravar();                                           // Yes / No
 int PreguntaPerdre();                                           // Yes / No
 void AvisRegistreGravat(const QString& codi);                   // information
+// The same, when the automatic number `usat` was taken already and the record went to `codi`.
+void AvisRegistreGravat(const QString& codi, const QString& usat); // information
 void AvisCodiExisteix(const QString& codi, const QString& nom); // error
 int PreguntaEsborrar(const QString& nom);                       // Yes / No
 int PreguntaImprimirFitxa();                                    // Yes / No

@@ -20,9 +20,6 @@
 #include <memory>
 #include <ostream>
 
-// Texts shown as text in the failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace formsfixture {
 
 // One installation laid out per test program (hashing and the catalogues are slow under the

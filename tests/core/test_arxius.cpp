@@ -162,6 +162,39 @@ TEST_F(Company, RecalculationFromEveryMovementTable) {
     EXPECT_EQ(calls, maximum);
 }
 
+// With composite articles, warehouse entries move the article itself and the other lines move its
+// components by their share of the weight; a line whose article is gone says so and moves nothing.
+TEST_F(Company, RecalculationWithCompositeArticles) {
+    G().ArticlesCompostos = true;
+    for (const char* c : {"COMP", "A", "B"}) Afegeix(dir, "ARTIC.DBF", {{"CCODIART", c}, {"NPES", 2.0}});
+    Afegeix(dir, "COMPOA.DBF", {{"CCODIART", "COMP"}, {"CCODICOM", "A"}, {"XCOMPO", 60.0}});
+    Afegeix(dir, "COMPOA.DBF", {{"CCODIART", "COMP"}, {"CCODICOM", "B"}, {"XCOMPO", 40.0}});
+    struct Line {
+        const char* table;
+        const char* code;
+        double quantity;
+    };
+    const Line lines[] = {
+        {"MAGAT.DBF", "COMP", 10},   // COMP +10 itself
+        {"MAGAT.DBF", "A", 5},       // A +5
+        {"MAGAT.DBF", "GONE", 2},    // no longer an article: its own row comes back
+        {"FRESLPRO.DBF", "COMP", 5}, // weight 10: A +6, B +4
+        {"FRESLIN.DBF", "COMP", 1},  // A -1.2, B -0.8
+        {"ALBALIN.DBF", "COMP", 0.5}, // A -0.6, B -0.4
+        {"FRESLPRO.DBF", "GONE", 1}, {"FRESLIN.DBF", "GONE", 1}, {"ALBALIN.DBF", "GONE", 1},
+    };
+    for (const Line& l : lines) Afegeix(dir, l.table, {{"CCODIART", l.code}, {"QUANT", l.quantity}});
+    ui::ScopedMessageResponder answers;
+    arx.RecalculaEstoc();
+    EXPECT_NEAR(estoc("COMP"), 10, 1e-9);
+    EXPECT_NEAR(estoc("A"), 9.2, 1e-9);
+    EXPECT_NEAR(estoc("B"), 2.8, 1e-9);
+    EXPECT_NEAR(estoc("GONE"), 2, 1e-9);
+    EXPECT_EQ(files("ARTIEM.DBF"), 4);
+    ASSERT_EQ(answers.requests().size(), 3u) << "one error for each line of the missing article";
+    for (const auto& r : answers.requests()) EXPECT_EQ(r.text, "Article no existeix:GONE");
+}
+
 TEST_F(Company, RecalculationRefusedWhileAMovementTableIsInUse) {
     Afegeix(dir, "ARTIC.DBF", {{"CCODIART", "P1"}});
     Afegeix(dir, "ARTIEM.DBF", {{"CCODIART", "P1"}, {"NSTOCAC", 42.0}});

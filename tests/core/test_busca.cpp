@@ -22,10 +22,6 @@
 
 using namespace core;
 
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 struct Client {

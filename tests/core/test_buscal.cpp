@@ -21,10 +21,6 @@
 
 using namespace core;
 
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 struct Fragment : ::testing::Test {

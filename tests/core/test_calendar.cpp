@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "ui/application.h"
 #include "ui/exceptions.h"
+#include "ui/format.h"
 #include "ui/table.h"
 
 #include "dbf/table.h"
@@ -157,6 +158,8 @@ TEST(Calendar, DatePartsIgnoreImpossibleValuesAndFireOnChange) {
         {"day 30", [&] { cal.setDay(30); }, {2003, 4, 30}, true},
         {"to February keeps a real date", [&] { cal.setMonth(2); }, {2003, 2, 28}, true},
         {"year", [&] { cal.setYear(2004); }, {2004, 2, 28}, true},
+        {"month 12", [&] { cal.setMonth(12); }, {2004, 12, 28}, true},
+        {"day 31 in December", [&] { cal.setDay(31); }, {2004, 12, 31}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,9 +258,15 @@ struct DateDialog : ::testing::Test {
 
 TEST_F(DateDialog, EmptyDateOpensOnTodayAndCancelLeavesTheField) {
     ASSERT_TRUE(table->FieldByName("DDATA").IsNull());
+    struct Restore {
+        ~Restore() { ui::gToday = nullptr; }
+    } restore;
+    ui::gToday = [] { return QDate(2031, 12, 31); };
     EXPECT_TRUE(openCalendar([&](TDtForm& d) {
-        EXPECT_EQ(d.Calendar->DataCalendari(), QDate::currentDate());
-        EXPECT_EQ(d.Edit1->Text(), QString::number(QDate::currentDate().month()));
+        EXPECT_EQ(d.Calendar->DataCalendari(), QDate(2031, 12, 31));
+        EXPECT_EQ(d.Edit1->Text(), "12");
+        EXPECT_EQ(d.Edit2->Text(), "2031");
+        EXPECT_EQ(currentCellText(*d.Calendar), "31");
         EXPECT_EQ(d.Caption(), "Calendari");
         d.BitBtn2->Click();
     }));

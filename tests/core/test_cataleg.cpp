@@ -197,7 +197,8 @@ TEST_F(Installation, ReindexTakesOnlyBareFileNamesFromTheCatalogues) {
         EXPECT_TRUE(avis.contains(nom)) << nom << " in " << avis.toStdString();
     EXPECT_TRUE(avis.contains("ZOLTlizp.DBF: \"../V.DBF\"", Qt::CaseInsensitive)) << avis.toStdString();
     EXPECT_EQ(bytesOf(root + "V.DBF"), abans);
-    EXPECT_FALSE(QFile::exists(root + "V.mdx"));
+    for (const char* index : {"V.mdx", "V.MDX"})
+        EXPECT_FALSE(QFile::exists(root + index)) << index;
     // The real tables were still done.
     dbf::Table fres;
     fres.open(company.toStdString(), "FRES.DBF");

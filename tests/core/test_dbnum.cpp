@@ -24,10 +24,6 @@
 
 using namespace core;
 
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 // Keys in a short notation: "{" Home, "}" End, "<" Left, "[" Shift+Left, "\b" Backspace, "#" Delete;
@@ -398,4 +394,37 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ui::Application app(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(NumEdit, AValueTheProgramFilledInIsReplacedByTypingOnEntering) {
+    open({{1234.5, 12, dbf::Date{2020, 3, 4}}});
+    struct Case {
+        const char* name;
+        TDBNum* NumEdit::*edit;
+        Qt::FocusReason reason;
+        const char* typed;
+        const char* field;
+        dbf::Value stored;
+    };
+    const Case cases[] = {
+        {"an amount, by Tab", &NumEdit::num, Qt::TabFocusReason, "7", "NIMPORT", dbf::Value(7.0)},
+        {"an amount, from code", &NumEdit::num, Qt::OtherFocusReason, "7", "NIMPORT", dbf::Value(7.0)},
+        {"a whole number, by Tab", &NumEdit::codi, Qt::TabFocusReason, "3", "NCODI", dbf::Value(3.0)},
+        {"a date, by Tab", &NumEdit::data, Qt::TabFocusReason, "01022003", "DDATA",
+         dbf::Value(dbf::Date{2003, 2, 1})},
+        {"a date, from code", &NumEdit::data, Qt::OtherFocusReason, "01022003", "DDATA",
+         dbf::Value(dbf::Date{2003, 2, 1})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (table->Editing()) table->Cancel();
+        focus(before);
+        TDBNum* e = this->*c.edit;
+        e->setFocus(c.reason);
+        QCoreApplication::processEvents();
+        tecleja(e, c.typed);
+        focus(after);
+        EXPECT_EQ(table->FieldByName(c.field).Value().toString(), c.stored.toString()) << e->Text().toStdString();
+    }
+    EXPECT_TRUE(errors.empty());
 }

@@ -606,8 +606,8 @@ TEST(Dictionary, CataloguesListEveryTableButThemselves) {
 
 TEST(Dictionary, IndexFileNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ZAX.DLL", "ZAX.DLX"},           {"FRES.DBF", "FRES.mdx"}, {"FmtFres.dbf", "FmtFres.mdx"},
-        {"ZERKlizp.dbf", "ZERKlizp.mdx"}, {"xyz.dll", "xyz.dlx"},   {"TmpMovAr.DBF", "TmpMovAr.mdx"},
+        {"ZAX.DLL", "ZAX.DLX"},           {"FRES.DBF", "FRES.MDX"}, {"FmtFres.dbf", "FmtFres.mdx"},
+        {"ZERKlizp.dbf", "ZERKlizp.mdx"}, {"xyz.dll", "xyz.dlx"},   {"TmpMovAr.DBF", "TmpMovAr.MDX"},
     };
     for (const auto& [file, index] : cases) {
         TableDef t;

@@ -201,7 +201,7 @@ TEST_F(Companies, CreatesTwoCompaniesTheSecondUsingTheFirstsArticleFiles) {
         EXPECT_FALSE(dbf::Table::exists(s(bbb), s(t))) << t.toStdString();
     }
     // Its production index came with each table.
-    EXPECT_TRUE(QFileInfo::exists(Cami(bbb, "ARTIEM.mdx")));
+    EXPECT_TRUE(QFileInfo::exists(bbb + "/ARTIEM.MDX"));
     EXPECT_EQ(columna(bbb, "ARTIEM.DBF", "CCODIART"), QStringList({"A1", "A2"}));
     EXPECT_EQ(columna(bbb, "ARTIEM.DBF", "NSTOCAC"), QStringList({"", ""}));
     EXPECT_EQ(columna(aaa, "NUMERA.DBF", "CTAULA"),
@@ -737,7 +737,7 @@ TEST_F(Companies, ATableFromItsTemplateWhateverTheDirectorysEnding) {
         EXPECT_TRUE(CreaTaulaDePlantilla(dir + fi, "CLIENTS.DBF"));
         EXPECT_TRUE(respostes.empty());
         EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name),
-                  QStringList({"CLIENTS.DBF", "CLIENTS.dbt", "CLIENTS.mdx"}));
+                  QStringList({"CLIENTS.DBF", "CLIENTS.MDX", "CLIENTS.dbt"}));
         dbf::Table t;
         t.open(s(dir), "CLIENTS.DBF", dbf::OpenMode::Shared, "CODICL");
         EXPECT_EQ(t.recordCount(), 0);

@@ -5,6 +5,7 @@
 #include "core/empreses.h"
 #include "core/globals.h"
 #include "core/ordres.h"
+#include "core/cfg.h"
 #include "core/passw.h"
 #include "core/taules.h"
 #include "install/setup.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core_fixture.h"
 #include "forms_fixture.h"
 
 #include <functional>
@@ -330,4 +332,45 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ui::Application app(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(Login, EscClosesTheDialogsThatHaveACancelOrExitButton) {
+    const QString empresa = prog_ + "/EMP/";
+    QDir().mkpath(empresa);
+    fixture::CreaTaula(s(empresa), "NUMERA.DBF");
+    fixture::Afegeix(s(empresa), "NUMERA.DBF", {{"CTAULA", "FRES.DBF"}, {"CAUTO", "S"}, {"NULTIM", 10.0}});
+    G().DirEmpresa = empresa;
+    G().EmpresaActual = "EMP";
+    struct Cas {
+        const char* nom;
+        std::function<std::unique_ptr<ui::Form>()> crea;
+    };
+    const Cas casos[] = {
+        {"login", [] { return std::make_unique<TPasswordDlg>(); }},
+        {"password change",
+         [] {
+             auto d = std::make_unique<TPasswordDlg>();
+             d->Tag = 1;
+             return d;
+         }},
+        {"preferences", [] { return std::make_unique<TFrmCFG>(); }},
+        {"numbering", [] { return std::make_unique<TFrmNumera>(); }},
+    };
+    for (const char* idioma : {"C", "E"})
+        for (const Cas& c : casos) {
+            SCOPED_TRACE(std::string(c.nom) + " " + idioma);
+            G().Idioma = idioma;
+            ui::ScopedMessageResponder respostes(ui::mrNo);
+            auto f = c.crea();
+            bool visible = false;
+            QuanObert<ui::Form>([&](ui::Form& w) {
+                visible = w.isVisible();
+                QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+                QTest::keyClick(focus, Qt::Key_Escape);
+            });
+            EXPECT_EQ(f->ShowModal(), ui::mrCancel);
+            EXPECT_TRUE(visible);
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_TRUE(respostes.requests().empty());
+        }
 }

@@ -1,4 +1,5 @@
 #include "core/rutines.h"
+#include "ui/exceptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +38,8 @@ TEST(TextHelpers, EnterInicial) {
                           Case{"105", 105}, Case{"007", 7}}) {
         EXPECT_EQ(EnterInicial(c.text), c.value) << c.text;
     }
-    EXPECT_THROW(EnterInicial("-"), std::invalid_argument);
-    EXPECT_THROW(EnterInicial("1-2"), std::invalid_argument);
+    EXPECT_THROW(EnterInicial("-"), ui::EConvertError);
+    EXPECT_THROW(EnterInicial("1-2"), ui::EConvertError);
 }
 
 TEST(TextHelpers, NomEntitat) {

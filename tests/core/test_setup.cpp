@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <spawn.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,7 +154,8 @@ TEST_F(Installed, EveryTableHasItsFieldsTagsAndRows) {
             EXPECT_EQ(tags[i].descending, t.tags[i].descending) << tags[i].name;
             table.setIndexName(tags[i].name); // every tag can be switched to
         }
-        EXPECT_EQ(existsNoCase(dir, t.indexFileName()), !t.tags.empty()) << t.indexFileName();
+        // A new index takes the case of the table's extension ("FRES.DBF" -> "FRES.MDX").
+        EXPECT_EQ(fs::exists(fs::path(dir) / t.indexFileName()), !t.tags.empty()) << t.indexFileName();
         std::string report;
         EXPECT_TRUE(table.checkIndexes(&report)) << report;
         long expected = 0;
@@ -163,7 +166,7 @@ TEST_F(Installed, EveryTableHasItsFieldsTagsAndRows) {
         EXPECT_EQ(table.recordCount(), expected)
             << "a fresh installation has no companies, concepts or lines";
     }
-    EXPECT_TRUE(existsNoCase(root_ / "DBGEN", "ZAX.DLX"))
+    EXPECT_TRUE(fs::exists(root_ / "DBGEN" / "ZAX.DLX"))
         << "a table of another extension keeps its own index name";
 }
 
@@ -332,7 +335,7 @@ TEST_F(Installed, HelpPagesSoundsAndNothingElse) {
 TEST_F(Installed, AnIndependentReaderReadsTheTables) {
     int status = 0;
     const std::string out = run({"dbf_dump", "--fs", "|", (root_ / "DBGEN" / "ZAX.DLL").string()}, &status);
-    if (status == -1) GTEST_SKIP() << "dbf_dump (Perl XBase) is not installed";
+    ASSERT_NE(status, -1) << "dbf_dump (Debian libdbd-xbase-perl, which scripts/deps.sh installs) is missing";
     ASSERT_EQ(status, 0);
     EXPECT_EQ(out.rfind("ADM01|ADMINISTRADOR|$argon2id$", 0), 0u) << out;
     const std::string numgen =
@@ -441,4 +444,44 @@ TEST_F(Setup, AFailedLayOutLeavesTheDirectoryAsItWas) {
     fs::permissions(dir, fs::perms::owner_all);
     EXPECT_FALSE(HoldsInstallation(dir.string()));
     EXPECT_EQ(snapshot(dir).size(), 1u);
+}
+
+// A layout that fails half-way (the disk refuses to take more: a file-size limit, which holds for
+// the superuser too) leaves nothing of itself: no staging directory, no created directory.
+TEST_F(Setup, ALayOutThatFailsHalfWayLeavesNothingBehind) {
+    struct Case {
+        const char* dir;
+        bool exists;
+    };
+    for (const Case c : {Case{"new", false}, Case{"existing", true}}) {
+        SCOPED_TRACE(c.dir);
+        const fs::path dir = base_ / c.dir;
+        if (c.exists) {
+            fs::create_directories(dir);
+            std::ofstream(dir / "note.txt") << "keep";
+        }
+        const auto before = fs::exists(dir) ? snapshot(dir) : std::map<std::string, std::string>{};
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Small tables fit, the index files and the rest do not: the failure comes mid-way.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                LayOutInstallation(dir.string(), kPassword);
+            } catch (...) {
+                _exit(0);
+            }
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the layout did not fail";
+        EXPECT_EQ(fs::exists(dir), c.exists);
+        if (c.exists) {
+            EXPECT_FALSE(HoldsInstallation(dir.string()));
+            EXPECT_EQ(snapshot(dir), before);
+        }
+    }
 }

@@ -1,4 +1,5 @@
 // The table cursor: navigation, editing states, locks between cursors, whole-table operations.
+#include "dbf/table_impl.h"
 #include "dbf_test_util.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,47 @@ TEST_F(CursorTest, EmptyTableRemovesEveryRowAndMemo) {
     t.first();
     EXPECT_EQ(t.asString("MNOTES"), "again");
     EXPECT_EQ(t.recNo(), 1);
+}
+
+// Every post, of a new row or of an edit, writes today into the header's last-update bytes
+// (year - 1900, month, day), which other dBase programs show as the table's date.
+TEST_F(CursorTest, APostWritesTodayIntoTheHeader) {
+    make(2);
+    struct Case {
+        dbf::Date today;
+        bool append;
+    };
+    const Case cases[] = {{{2031, 7, 9}, true}, {{1999, 12, 31}, false}, {{2000, 1, 2}, true},
+                          {{2024, 2, 29}, false}};
+    static dbf::Date day;
+    struct Restore {
+        ~Restore() { dbf::gToday = nullptr; }
+    } restore;
+    dbf::gToday = [] { return day; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.today.y) + "-" + std::to_string(c.today.m) + "-" + std::to_string(c.today.d));
+        day = c.today;
+        {
+            Table t;
+            t.open(dir.path(), "ARTICLES.DBF");
+            if (c.append) {
+                t.append();
+                t.setValue("CCODI", "NEW");
+            } else {
+                t.goTo(1);
+                t.edit();
+                t.setValue("NPREU", 9.25);
+            }
+            t.post();
+        }
+        const auto h = dbftest::readBytes(dir.file("ARTICLES.DBF"));
+        EXPECT_EQ(int(h[1]), c.today.y - 1900);
+        EXPECT_EQ(int(h[2]), c.today.m);
+        EXPECT_EQ(int(h[3]), c.today.d);
+        Table t;
+        t.open(dir.path(), "ARTICLES.DBF");
+        EXPECT_EQ(t.lastUpdate(), c.today);
+    }
 }
 
 TEST_F(CursorTest, CreateTableChecksItsFields) {

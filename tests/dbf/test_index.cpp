@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -540,6 +542,57 @@ TEST_F(IndexTest, TableOfAnotherExtensionKeepsItsTagsInItsOwnFile) {
     EXPECT_EQ(visit(t), (std::vector<long>{1, 2, 3}));
 }
 
+// A new index takes the case of the table's extension; an index already there, whatever its case,
+// is the one used and kept.
+TEST_F(IndexTest, ANewIndexIsNamedInTheCaseOfTheTablesExtension) {
+    auto files = [](const std::string& path) {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            out.insert(e.path().filename().string());
+        return out;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"LINES.DBF", "LINES.MDX"}, {"lines.dbf", "lines.mdx"}, {"ZAX.DLL", "ZAX.DLX"}, {"zax.dll", "zax.dlx"}};
+    for (const auto& [table, index] : cases) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(dbf::newProductionIndexName(table), index);
+        dbftest::TempDir d;
+        Table::createTable(d.path(), table, {field("CNOM", FieldType::Character, 5)});
+        Table t;
+        t.open(d.path(), table, OpenMode::Exclusive);
+        t.addIndex({"NOM", "CNOM", false, false});
+        t.close();
+        EXPECT_EQ(files(d.path()), (std::set<std::string>{table, index}));
+    }
+    // An older index in lower case beside a .DBF: found, changed, packed and rebuilt under its name.
+    Table::createTable(dir.path(), "OLD.DBF", {field("CNOM", FieldType::Character, 5)});
+    {
+        Table t;
+        t.open(dir.path(), "OLD.DBF", OpenMode::Exclusive);
+        t.addIndex({"NOM", "CNOM", false, false});
+    }
+    ASSERT_EQ(::rename(dir.file("OLD.MDX").c_str(), dir.file("old.mdx").c_str()), 0);
+    {
+        Table t;
+        t.open(dir.path(), "OLD.DBF", OpenMode::Exclusive, "NOM");
+        t.append();
+        t.setValue("CNOM", "B");
+        t.post();
+        t.addIndex({"NOM2", "CNOM", true, false});
+        t.deleteRecord();
+        t.pack();
+        t.emptyTable();
+        t.append();
+        t.setValue("CNOM", "A");
+        t.post();
+    }
+    EXPECT_EQ(files(dir.path()), (std::set<std::string>{"OLD.DBF", "old.mdx"}));
+    Table t;
+    t.open(dir.path(), "OLD.DBF", OpenMode::Shared, "NOM2");
+    EXPECT_TRUE(t.findKey({"A"}));
+    expectConsistent(t);
+}
+
 TEST_F(IndexTest, AddingTagsIsCheckedAndNeedsAnExclusiveTable) {
     makeLines("FRES.DBF");
     {
@@ -634,7 +687,7 @@ TEST_F(IndexTest, TheCheckFindsRowsTheIndexDoesNotKnow) {
 TEST_F(IndexTest, XBaseReadsTheTagsWeKeep) {
     int rc = -1;
     dbftest::run({"perl", "-MXBase::Index", "-e", "1"}, &rc);
-    if (rc != 0) GTEST_SKIP() << "Perl XBase is not installed";
+    ASSERT_EQ(rc, 0) << "Perl XBase (Debian libdbd-xbase-perl, which scripts/deps.sh installs) is missing: the independent reader this test needs";
     makeLines();
     Table t;
     t.open(dir.path(), "FRESLIN.DBF");
@@ -642,7 +695,7 @@ TEST_F(IndexTest, XBaseReadsTheTagsWeKeep) {
     t.edit();
     t.setValue("CNOM", "ZACARIES");
     t.post();
-    const std::string mdx = dir.file("FRESLIN.mdx");
+    const std::string mdx = dir.file("FRESLIN.MDX");
     ASSERT_TRUE(exists(mdx));
     EXPECT_EQ(dbftest::run({"index_dump", mdx}, &rc), "CLIFRA\nDATFRA\nFRALIN\nNOM\nNUMFRA\nNUMFRA2\n");
     // (Date keys are doubles, whose bytes may hold a line end; their order is the engine's own test.)
@@ -688,7 +741,7 @@ constexpr int kNomTag = 3, kDateTag = 4; // positions in kLineTags
 
 TEST_F(IndexTest, DeletedRowsKeepTheirKeysAndAreSkipped) {
     makeLines(); // row 15, KIM, is deleted
-    const std::string mdx = dir.file("FRESLIN.mdx");
+    const std::string mdx = dir.file("FRESLIN.MDX");
     auto nom = entries(mdx, kNomTag);
     EXPECT_NE(std::find(nom.begin(), nom.end(), 15u), nom.end());
     {
@@ -733,7 +786,7 @@ TEST_F(IndexTest, DeletedRowsKeepTheirKeysAndAreSkipped) {
 TEST_F(IndexTest, BlankDatesAreFiledAsDBaseFilesThemAndFoundInEitherForm) {
     makeLines(); // rows 3, 5, 12 and the deleted 15 have no date
     {
-        const std::string mdx = dir.file("FRESLIN.mdx");
+        const std::string mdx = dir.file("FRESLIN.MDX");
         dbf::MdxFile f;
         f.open(mdx, false, "T");
         dbf::MdxFile::Position p;
@@ -747,7 +800,7 @@ TEST_F(IndexTest, BlankDatesAreFiledAsDBaseFilesThemAndFoundInEitherForm) {
         SCOPED_TRACE(form);
         const std::string file = form == 0.0 ? "OLDFORM.DBF" : "DBFORM.DBF";
         makeLines(file);
-        const std::string mdx = dir.file(file.substr(0, file.size() - 3) + "mdx");
+        const std::string mdx = dir.file(file.substr(0, file.size() - 3) + "MDX");
         {
             dbf::MdxFile f;
             f.open(mdx, true, "T");
@@ -787,6 +840,124 @@ TEST_F(IndexTest, BlankDatesAreFiledAsDBaseFilesThemAndFoundInEitherForm) {
         t.goTo(added);
         t.deleteRecord();
         expectConsistent(t);
+    }
+}
+
+// A date tag whose blank dates are filed under 0.0 (older files of ours), alone or beside rows filed
+// under dBase's number: the cursor takes both as one blank date, after every date.
+TEST_F(IndexTest, RangesAndWalksTakeBlankDatesInEitherForm) {
+    const Date jan{2024, 1, 10}, feb{2024, 2, 1}, mar{2024, 3, 1};
+    // Rows 2, 4, 6 and 8 have no date.
+    const Date dates[] = {jan, {}, {2023, 5, 1}, {}, mar, {}, jan, {}};
+    const std::vector<IndexDef> tags = {
+        {"DATA", "DATA", false, false}, {"DATAD", "DATA", true, false}, {"DATAU", "DATA", false, true}};
+    const std::set<long> blanks = {2, 4, 6, 8}, dated = {1, 3, 5, 7};
+    struct Form {
+        const char* file;
+        std::vector<std::uint32_t> zeroRows; // filed under 0.0 in every tag that holds them
+    };
+    for (const Form& form : {Form{"MIXED.DBF", {2, 6}}, Form{"OLD.DBF", {2, 4, 6, 8}}}) {
+        SCOPED_TRACE(form.file);
+        Table::createTable(dir.path(), form.file,
+                           {field("NNUM", FieldType::Numeric, 4), field("DATA", FieldType::Date)});
+        {
+            Table t;
+            t.open(dir.path(), form.file, OpenMode::Exclusive);
+            for (const IndexDef& d : tags)
+                t.addIndex(d);
+            for (int i = 0; i < 8; ++i) {
+                t.append();
+                t.setValue("NNUM", i + 1);
+                if (!dates[i].isNull()) t.setValue("DATA", dates[i]);
+                t.post();
+            }
+        }
+        {
+            const std::string name = form.file;
+            dbf::MdxFile f;
+            f.open(dir.file(name.substr(0, name.size() - 3) + "MDX"), true, "T");
+            dbf::MdxFile::Writer w(f);
+            const std::uint8_t any[8] = {}, zero[8] = {};
+            for (int tag = 0; tag < int(tags.size()); ++tag)
+                for (std::uint32_t r : form.zeroRows)
+                    if (w.erase(tag, any, r)) w.insert(tag, zero, r); // the unique tag holds row 2 only
+            w.commit();
+        }
+        Table t;
+        t.open(dir.path(), form.file);
+        expectConsistent(t);
+        for (const char* tag : {"DATA", "DATAD"}) {
+            SCOPED_TRACE(tag);
+            const bool descending = std::string(tag) == "DATAD";
+            t.setIndexName(tag);
+            // The dated rows in order, the blank ones after them (before them descending).
+            const std::vector<long> walk = visit(t);
+            ASSERT_EQ(walk.size(), 8u);
+            EXPECT_EQ(visitBackwards(t), walk);
+            const std::vector<long> datedOrder = descending ? std::vector<long>{5, 1, 7, 3}
+                                                            : std::vector<long>{3, 1, 7, 5};
+            const auto datedAt = descending ? walk.begin() + 4 : walk.begin();
+            EXPECT_EQ(std::vector<long>(datedAt, datedAt + 4), datedOrder);
+            const auto blankAt = descending ? walk.begin() : walk.begin() + 4;
+            EXPECT_EQ(std::set<long>(blankAt, blankAt + 4), blanks);
+            // Each row's neighbours, reached from the row alone (after a tag switch, as a program does).
+            for (size_t i = 0; i < walk.size(); ++i) {
+                t.goTo(walk[i]);
+                t.setIndexName(tag);
+                t.next();
+                EXPECT_EQ(t.eof() ? 0 : t.recNo(), i + 1 < walk.size() ? walk[i + 1] : 0) << "after " << walk[i];
+                t.goTo(walk[i]);
+                t.setIndexName(tag);
+                t.prior();
+                EXPECT_EQ(t.bof() ? 0 : t.recNo(), i > 0 ? walk[i - 1] : 0) << "before " << walk[i];
+            }
+            struct Case {
+                Value low, high;
+                std::set<long> rows;
+            };
+            const Case cases[] = {
+                {Value(), Value(), blanks},
+                {Value(feb), Value(), {2, 4, 5, 6, 8}},
+                {Value(), Value(feb), {2, 4, 5, 6, 8}}, // ends in either order
+                {Value(jan), Value(jan), {1, 7}},
+                {Value(Date{1, 1, 1}), Value(Date{9999, 12, 31}), dated}, // every date, no blank one
+                {Value(Date{2025, 1, 1}), Value(Date{2026, 1, 1}), {}},
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.low.toString() + " - " + c.high.toString());
+                t.setRange({c.low}, {c.high});
+                const std::vector<long> rows = visit(t);
+                EXPECT_EQ(std::set<long>(rows.begin(), rows.end()), c.rows);
+                EXPECT_EQ(rows.size(), c.rows.size());
+                EXPECT_EQ(visitBackwards(t), rows);
+                EXPECT_EQ(t.recordCount(), long(c.rows.size()));
+                // A stretch of the tag's own order.
+                if (!rows.empty()) {
+                    EXPECT_NE(std::search(walk.begin(), walk.end(), rows.begin(), rows.end()), walk.end());
+                }
+                // Seeks inside the range find its blank rows too.
+                EXPECT_EQ(t.findKey({Value()}), c.rows.count(2) == 1);
+                if (c.rows.count(2)) {
+                    EXPECT_EQ(blanks.count(t.recNo()), 1u);
+                }
+                t.cancelRange();
+            }
+            // Sought past every date: the first blank row ascending, the latest date descending.
+            t.findNearest({Value(Date{2030, 1, 1})});
+            EXPECT_EQ(t.recNo(), descending ? 5 : walk[4]);
+        }
+        // A unique tag whose blank date is filed under 0.0 keeps one row of it through appends and
+        // deletes.
+        t.setIndexName("DATAU");
+        t.append();
+        t.setValue("NNUM", 9);
+        t.post();
+        expectConsistent(t);
+        t.goTo(2);
+        t.deleteRecord();
+        expectConsistent(t);
+        EXPECT_TRUE(t.findKey({Value()}));
+        EXPECT_EQ((std::set<long>{4, 6, 8, 9}).count(t.recNo()), 1u);
     }
 }
 
@@ -855,7 +1026,7 @@ TEST_F(IndexTest, AWalkStopsAtABlockReachedTwice) {
         t.pack(); // a tree of full leaves under one inner block
     }
     // The inner block's last child pointer points back at the block itself.
-    auto b = dbftest::readBytes(dir.file("MANY.mdx"));
+    auto b = dbftest::readBytes(dir.file("MANY.MDX"));
     const std::uint32_t header = dbftest::le32(b, 544);
     const std::uint32_t root = dbftest::le32(b, header * 512);
     const size_t item = dbftest::le16(b, header * 512 + 18);
@@ -865,7 +1036,7 @@ TEST_F(IndexTest, AWalkStopsAtABlockReachedTwice) {
     ASSERT_NE(dbftest::le32(b, at), 0u); // an inner block
     for (int i = 0; i < 4; ++i)
         b[at + size_t(i)] = std::uint8_t(root >> (8 * i));
-    dbftest::writeBytes(dir.file("MANY.mdx"), b);
+    dbftest::writeBytes(dir.file("MANY.MDX"), b);
 
     Table t;
     t.open(dir.path(), "MANY.DBF", OpenMode::Shared, "NOM");

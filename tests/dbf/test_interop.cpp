@@ -33,7 +33,7 @@ std::vector<std::string> xbaseRows(const std::string& path) {
 class XBaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveXBase()) GTEST_SKIP() << "Perl XBase is not installed";
+        ASSERT_TRUE(haveXBase()) << "Perl XBase (Debian libdbd-xbase-perl, which scripts/deps.sh installs) is missing: the independent reader this test needs";
     }
     dbftest::TempDir dir;
 };

@@ -244,6 +244,61 @@ TEST_P(MdxTest, RandomChangesKeepTheTreeInOrder) {
     EXPECT_FALSE(w.erase(0, missing.data(), 999999));
 }
 
+// From every entry, the first and last of each leaf among them, next() and prior() find the true
+// neighbour after another opener changed the tag (so that the position is sought again from the
+// root). Runs of equal keys cross leaf ends, where the descent must choose among several children.
+TEST_P(MdxTest, NeighboursAreFoundFromEveryEntryAfterAnotherOpenerChangedTheTag) {
+    const Spec s = GetParam();
+    // Several leaves, and for short keys an inner level too.
+    const int n = s.length > 20 ? 90 : 700;
+    TagKeys k;
+    k.tag = tagOf(s);
+    Model m(s);
+    for (int r = 1; r <= n; ++r) {
+        Entry e{makeKey(s, r / 7), std::uint32_t(r)};
+        k.add(e.key.data(), e.recno);
+        m.insert(e);
+    }
+    k.sort();
+    MdxFile::write(path, "T", {k}, "T.DBF");
+    MdxFile reader, writer;
+    reader.open(path, false, "T.DBF");
+    writer.open(path, true, "T.DBF");
+    // A change that leaves the entries as they were, but not the file's blocks and counter.
+    const Key other = makeKey(s, 69);
+    auto touch = [&] {
+        {
+            MdxFile::Writer w(writer);
+            w.insert(0, other.data(), 999999);
+            w.commit();
+        }
+        MdxFile::Writer w(writer);
+        ASSERT_TRUE(w.erase(0, other.data(), 999999));
+        w.commit();
+    };
+    for (size_t i = 0; i < m.v.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i) + ", record " + std::to_string(m.v[i].recno));
+        MdxFile::Position p;
+        ASSERT_TRUE(reader.seekEntry(0, m.v[i].key.data(), m.v[i].recno, p));
+        ASSERT_EQ(p.recno, m.v[i].recno);
+        MdxFile::Position q = p;
+        touch();
+        if (i + 1 < m.v.size()) {
+            ASSERT_TRUE(reader.next(p));
+            EXPECT_EQ(p.recno, m.v[i + 1].recno) << "next";
+        } else {
+            EXPECT_FALSE(reader.next(p));
+        }
+        touch();
+        if (i > 0) {
+            ASSERT_TRUE(reader.prior(q));
+            EXPECT_EQ(q.recno, m.v[i - 1].recno) << "prior";
+        } else {
+            EXPECT_FALSE(reader.prior(q));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(KeyKinds, MdxTest,
                          ::testing::Values(Spec{"TEXT", KeyType::Character, 100, false},
                                            Spec{"TEXTD", KeyType::Character, 100, true},
@@ -396,7 +451,7 @@ TEST(Mdx, BulkBuildInTagOrderWithUniqueTags) {
 TEST(Mdx, XBaseIndexDumpReadsOurTree) {
     int rc = -1;
     dbftest::run({"perl", "-MXBase::Index", "-e", "1"}, &rc);
-    if (rc != 0) GTEST_SKIP() << "Perl XBase is not installed";
+    ASSERT_EQ(rc, 0) << "Perl XBase (Debian libdbd-xbase-perl, which scripts/deps.sh installs) is missing: the independent reader this test needs";
     dbftest::TempDir dir;
     const std::string path = dir.file("T.mdx");
     const Spec s{"NAME", KeyType::Character, 12, false};

@@ -200,7 +200,7 @@ TEST(Recovery, RewrittenFilesKeepTheTablesPermissions) {
     dbftest::TempDir dir;
     makeNotes(dir.path());
     const mode_t oldMask = ::umask(077);
-    for (const char* f : {"NOTES.DBF", "NOTES.DBT", "NOTES.mdx"})
+    for (const char* f : {"NOTES.DBF", "NOTES.DBT", "NOTES.MDX"})
         ASSERT_EQ(::chmod(dir.file(f).c_str(), 0664), 0) << f;
     auto modeOf = [&](const char* f) {
         struct stat st;
@@ -210,13 +210,13 @@ TEST(Recovery, RewrittenFilesKeepTheTablesPermissions) {
         Table t;
         t.open(dir.path(), "NOTES.DBF", OpenMode::Exclusive);
         t.pack();
-        for (const char* f : {"NOTES.DBF", "NOTES.DBT", "NOTES.mdx"})
+        for (const char* f : {"NOTES.DBF", "NOTES.DBT", "NOTES.MDX"})
             EXPECT_EQ(modeOf(f), 0664u) << "after a pack: " << f;
         t.emptyTable(); // rebuilds the index file
-        EXPECT_EQ(modeOf("NOTES.mdx"), 0664u);
+        EXPECT_EQ(modeOf("NOTES.MDX"), 0664u);
         t.deleteIndexFile();
         t.addIndex(IndexDef{"NOM", "CNOM"}); // a new index file
-        EXPECT_EQ(modeOf("NOTES.mdx"), 0664u);
+        EXPECT_EQ(modeOf("NOTES.MDX"), 0664u);
     }
     ::umask(oldMask);
 }

@@ -245,6 +245,44 @@ TEST_F(Invoices, AutomaticNumberingSavesLinesNumberedByTenMovesStockAndStaysOpen
     EXPECT_EQ(counter(), 12);
 }
 
+TEST_F(Invoices, AnAutomaticNumberAlreadyUsedGoesToTheNextFreeOneKeepingTheTypedInvoice) {
+    // Invoices 12 and 13 came from another company without its counter (still at 11).
+    storeInvoice(12, 1, {{"B", 1}});
+    storeInvoice(13, 1, {{"B", 1}});
+    struct Case {
+        const char* language;
+        double taken;
+        QString message;
+    };
+    const Case cases[] = {
+        {"C", 14, "El codi 12 ja existia. Registre Gravat amb el codi: 14"},
+        {"E", 15, QString::fromUtf8("El código 12 ya existía. Registro grabado con el código: 15")},
+    };
+    showList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        numberingOf("FRES.DBF", "S", 11);
+        core::G().Idioma = c.language;
+        ui::ScopedMessageResponder answers(ui::mrYes);
+        bool stayed = false;
+        run(ui::ModeFitxa::Afegir, [&](TFrmDFRES& f) {
+            client(f, "1");
+            line(f, "3", "A");
+            save(f);
+            stayed = f.isVisible() && f.TM.State() == ui::DataSetState::dsInsert && f.TableTMP.IsEmpty();
+            f.bbnSortir->Click();
+        });
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(texts(answers), QStringList({c.message}));
+        using L = std::tuple<long long, std::string, double, std::string>;
+        EXPECT_EQ(lines(c.taken), (std::vector<L>{{10, "A", 3, "ARTICLE A"}}));
+        EXPECT_EQ(lines(12), (std::vector<L>{{10, "B", 1, ""}}));
+        EXPECT_EQ(counter(), c.taken);
+        EXPECT_EQ(printed.back(), c.taken);
+        EXPECT_TRUE(temporary().empty());
+    }
+}
+
 TEST_F(Invoices, RatesTypedInTheHeaderRecomputeTheTotalsAsTheyAreLeft) {
     showList();
     ui::ScopedMessageResponder answers(ui::mrYes);

@@ -157,6 +157,9 @@ TEST_F(Articles, ANewArticleGetsItsCodeAndAStockRowWhereverItsFilesAreUsed) {
     const Case cases[] = {
         {"typed code in upper case", "N", 0, "ab1", "AB1", {}},
         {"automatic number zero-filled", "S", 41, "", "0000042", {"Registre Gravat amb el codi: 0000042"}},
+        // The counter back at 41 (data copied without it): 0000042 is taken by the case before.
+        {"automatic number in use: the next free one", "S", 41, "", "0000043",
+         {"El codi 0000042 ja existia. Registre Gravat amb el codi: 0000043"}},
     };
     showList();
     for (const Case& c : cases) {

@@ -163,27 +163,45 @@ TEST_F(ClientForm, ATypedCodeInUseKeepsTheNewClientInTheForm) {
     EXPECT_EQ(client(dir("A01"), 6).at("CNOM").toString(), "NOU");
 }
 
-TEST_F(ClientForm, AnAutomaticNumberAlreadyUsedDropsTheNewClientAndCloses) {
-    numbering("S", 4);
+TEST_F(ClientForm, AnAutomaticNumberAlreadyUsedGoesToTheNextFreeOneKeepingWhatWasTyped) {
+    // Clients copied from another company without its counters hold 5 and 6; each case starts
+    // from the counter at 4 again and finds also what the case before it saved.
     addClient(5, "PUIG");
-    ui::ScopedMessageResponder answers;
-    bool closed = false;
-    run(ui::ModeFitxa::Afegir, [&](TFrmDCLIENTS& f) {
-        chooseType(f, 0);
-        type(f.EditCNOM, "NOU");
-        save(f);
-        closed = !f.isVisible();
-    });
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(texts(answers), QStringList({"El codi 5 ja existeix. Correspon a PUIG."}));
-    EXPECT_EQ(rows(dir("A01"), "CLIENTS.DBF").size(), 1u);
-    EXPECT_EQ(lastNumber(), 5); // the number taken stays used
+    addClient(6, "SALA");
+    struct Case {
+        const char* language;
+        double taken;
+        QString message;
+    };
+    const Case cases[] = {
+        {"C", 7, "El codi 5 ja existia. Registre Gravat amb el codi: 7"},
+        {"E", 8, QString::fromUtf8("El código 5 ya existía. Registro grabado con el código: 8")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        numbering("S", 4);
+        core::G().Idioma = c.language;
+        ui::ScopedMessageResponder answers;
+        bool stayed = false;
+        run(ui::ModeFitxa::Afegir, [&](TFrmDCLIENTS& f) {
+            chooseType(f, 0);
+            type(f.EditCNOM, c.language);
+            save(f);
+            stayed = f.isVisible() && f.TM.State() == ui::DataSetState::dsInsert;
+            f.bbnSortir->Click();
+        });
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(texts(answers), QStringList({c.message}));
+        ASSERT_FALSE(client(dir("A01"), c.taken).empty());
+        EXPECT_EQ(client(dir("A01"), c.taken).at("CNOM").toString(), c.language);
+        EXPECT_EQ(client(dir("A01"), 5).at("CNOM").toString(), "PUIG");
+        EXPECT_EQ(lastNumber(), c.taken); // the counter moved past the used numbers
+    }
 }
 
-TEST_F(ClientForm, ANumberingRowGoneBeforeTheSaveClosesTheFormWritingNothing) {
+TEST_F(ClientForm, ANumberingRowGoneBeforeTheSaveKeepsTheNewClientInTheForm) {
     numbering("S", 0);
     ui::ScopedMessageResponder answers;
-    bool closed = false;
     run(ui::ModeFitxa::Afegir, [&](TFrmDCLIENTS& f) {
         chooseType(f, 0);
         type(f.EditCNOM, "NOU");
@@ -197,9 +215,12 @@ TEST_F(ClientForm, ANumberingRowGoneBeforeTheSaveClosesTheFormWritingNothing) {
                 }
         }
         save(f);
-        closed = !f.isVisible();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.TM.State(), ui::DataSetState::dsInsert);
+        EXPECT_EQ(f.EditCNOM->Text(), "NOU");
+        f.TM.Cancel();
+        f.bbnSortir->Click();
     });
-    EXPECT_TRUE(closed);
     EXPECT_EQ(texts(answers), QStringList({"Error en taula de numeracions."}));
     EXPECT_TRUE(rows(dir("A01"), "CLIENTS.DBF").empty());
 }
@@ -470,20 +491,19 @@ TEST_F(ClientForm, ATaxNumberOfAnotherClientIsToldWhenAddingOnly) {
     EXPECT_TRUE(answers.empty());
 }
 
-TEST_F(ClientForm, ASpanishTypeShownInCatalanSelectsNothingUntilOneIsChosen) {
+TEST_F(ClientForm, ASpanishTypeShowsInCatalanAndAChoiceStoresTheCatalanItem) {
     addClient(1, "PUIG", "Hombre", "JOAN");
     standOn(1);
     ui::ScopedMessageResponder answers(ui::mrYes);
     run(ui::ModeFitxa::Modificar, [&](TFrmDCLIENTS& f) {
-        EXPECT_EQ(f.DBCboCGENERE->ItemIndex(), -1);
+        EXPECT_EQ(f.DBCboCGENERE->ItemIndex(), 1);
         EXPECT_EQ(f.LblCNOM->Caption(), "Cognoms:");
         EXPECT_TRUE(f.EditCNOMPROPI->isVisible());
-        EXPECT_FALSE(f.bbnGravar->isEnabled());
-        chooseType(f, 1);
         EXPECT_TRUE(f.bbnGravar->isEnabled());
+        chooseType(f, 2);
         save(f);
     });
-    EXPECT_EQ(client(dir("A01"), 1).at("CGENERE").toString(), "Home");
+    EXPECT_EQ(client(dir("A01"), 1).at("CGENERE").toString(), "Dona");
 }
 
 TEST_F(ClientForm, TheLanguageAndTheAccountsSettingShapeTheForm) {
@@ -587,3 +607,37 @@ TEST_F(ClientForm, NotesAreStoredByTheNextSaveAndOnlyReadWhenConsulting) {
 }
 
 } // namespace
+
+TEST_F(ClientForm, ATypeStoredInEitherLanguageShowsAndIsKeptWhenUntouched) {
+    struct Case {
+        const char* stored;
+        const char* language;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Dona", "E", "Mujer"},
+        {"Mujer", "C", "Dona"},
+        {"Home", "C", "Home"},
+        {"Entidad", "E", "Entidad"},
+    };
+    double code = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " in " + c.language);
+        addClient(++code, "PUIG", c.stored, "ANNA");
+        standOn(code);
+        core::G().Idioma = c.language;
+        ui::ScopedMessageResponder answers(ui::mrYes);
+        QString shown;
+        bool canSave = false;
+        run(ui::ModeFitxa::Modificar, [&](TFrmDCLIENTS& f) {
+            shown = f.DBCboCGENERE->Text();
+            retype(f.EditCNOM, "SALA");
+            canSave = f.bbnGravar->isEnabled();
+            save(f);
+        });
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(canSave);
+        EXPECT_EQ(client(dir("A01"), code).at("CNOM").toString(), "SALA");
+        EXPECT_EQ(client(dir("A01"), code).at("CGENERE").toString(), c.stored);
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "core/buscal.h"
 #include "core/ordres.h"
+#include "masterfiles/dclients.h"
 #include "masterfiles/mclients.h"
 #include "masterfiles/registre.h"
 #include "ui/messages.h"
@@ -256,3 +257,21 @@ TEST_F(ClientList, DeletingTheLastClientDisablesTheButtonsThatNeedOne) {
 }
 
 } // namespace
+
+TEST_F(ClientList, EnterOnARowOpensItAsADoubleClickDoes) {
+    addClient(1, "PUIG");
+    addClient(2, "SALA");
+    auto l = showList();
+    stand(*l, 2);
+    l->GridTG->setFocus(Qt::TabFocusReason);
+    QString caption, shown;
+    whenUp<TFrmDCLIENTS>([&](TFrmDCLIENTS& f) {
+        caption = f.Caption();
+        shown = f.EditCNOM->Text();
+        f.bbnSortir->Click();
+    });
+    QTest::keyClick(l->GridTG, Qt::Key_Return);
+    EXPECT_EQ(caption, "Consultar Clients (A01 )");
+    EXPECT_EQ(shown, "SALA");
+    EXPECT_TRUE(l->isVisible());
+}

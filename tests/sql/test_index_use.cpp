@@ -38,15 +38,14 @@ protected:
         makeTable(dir.path(), "KEYED.DBF", lineFields(), lineRows());
         dbf::Table t;
         t.open(dir.path(), "KEYED.DBF", dbf::OpenMode::Exclusive);
-        try {
+        // A tag the engine cannot build is a broken product, not a reason to skip.
+        ASSERT_NO_THROW({
             t.addIndex({"NNUMFRA", "NNUMFRA", false, false});
             t.addIndex({"DATAL", "DATAL", false, false});
             t.addIndex({"CODIART", "CCODIART", false, false});
             t.addIndex({"FRALIN", "STR(NNUMFRA,7)+STR(NNUMLIN,4)", false, false});
             t.addIndex({"NUMDESC", "NNUMLIN", true, false});
-        } catch (const dbf::Error& e) {
-            GTEST_SKIP() << "tags not available: " << e.what();
-        }
+        });
     }
 
     std::vector<dbf::Values> rows(const std::string& table, const std::string& where,

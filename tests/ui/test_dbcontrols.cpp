@@ -93,7 +93,7 @@ protected:
     // Moves the focus as a Tab or a click does, so that the edit being left writes its field.
     void focus(QWidget* w) {
         w->setFocus(Qt::TabFocusReason);
-        QTest::qWait(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == w; }, 5000));
     }
     const dbf::Values& stored(long physicalRow) { return table->physical()[size_t(physicalRow)]; }
 
@@ -174,10 +174,11 @@ TEST_F(RecordFormTest, AHalfTypedDateIsRefusedAndKeepsTheFocus) {
     form->EditDNEIX->selectAll();
     QTest::keyClick(form->EditDNEIX, Qt::Key_Delete);
     typeText(form->EditDNEIX, "12");
-    focus(form->EditCNOM);
-    QTest::qWait(20);
+    form->EditCNOM->setFocus(Qt::TabFocusReason); // refused: the message, and the focus comes back
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !answers.requests().empty() && form->focusWidget() == form->EditDNEIX; }, 5000));
     ASSERT_EQ(answers.requests().size(), 1u);
-    EXPECT_EQ(answers.last().text, "'12/  /    ' is not a valid date.");
+    EXPECT_EQ(answers.last().text, QString::fromUtf8("'12/  /    ' no és una data vàlida per al camp DNEIX."));
     EXPECT_EQ(form->focusWidget(), form->EditDNEIX);
     EXPECT_EQ(form->TM->State(), DataSetState::dsEdit);
     // Saving is refused the same way: the row stays in edit with the old date.
@@ -286,3 +287,111 @@ TEST_F(RecordFormTest, ALongerTextThanTheFieldIsCutByTheEdit) {
 }
 
 } // namespace
+
+TEST_F(RecordFormTest, ATextTheProgramFilledInIsReplacedByTypingOnEntering) {
+    struct Case {
+        const char* name;
+        DBEdit* TFrmDProva::*edit;
+        Qt::FocusReason reason;
+        const char* typed;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"a text, by Tab", &TFrmDProva::EditCNOM, Qt::TabFocusReason, "ROS", "ROS"},
+        {"a text, from code", &TFrmDProva::EditCNOM, Qt::OtherFocusReason, "ROS", "ROS"},
+        {"a number, by Tab", &TFrmDProva::EditNCODICL, Qt::TabFocusReason, "45", "45"},
+        {"a masked date, by Tab", &TFrmDProva::EditDNEIX, Qt::TabFocusReason, "01022003", "01/02/2003"},
+        {"a masked date, from code", &TFrmDProva::EditDNEIX, Qt::OtherFocusReason, "01022003", "01/02/2003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->TM->Cancel();
+        form->TM->First();
+        form->bbnGravar->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->bbnGravar; }, 5000));
+        DBEdit* e = (*form).*c.edit;
+        e->setFocus(c.reason);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e; }, 5000));
+        typeText(e, c.typed);
+        EXPECT_EQ(e->Text(), c.stored);
+    }
+    form->TM->Cancel();
+}
+
+TEST_F(RecordFormTest, BackInTheWindowATextFilledInMeanwhileIsReplacedAndTypingGoesOn) {
+    struct Case {
+        const char* name;
+        bool programMoves; // the program loads another row while the window is left
+        QString stored;
+    };
+    const Case cases[] = {
+        {"the program filled it in", true, "ROS"},
+        {"the user was typing", false, "PUIGROS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->TM->Cancel();
+        form->TM->First();
+        focus(form->EditCNOM);
+        form->EditCNOM->end(false);
+        Form other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 5000));
+        if (c.programMoves) form->TM->Next();
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->EditCNOM; }, 5000));
+        ASSERT_EQ(QApplication::focusWidget(), form->EditCNOM);
+        typeText(form->EditCNOM, "ROS");
+        EXPECT_EQ(form->EditCNOM->Text(), c.stored);
+    }
+    form->TM->Cancel();
+}
+
+TEST_F(RecordFormTest, AFocusedComboShowsItsFocusHoweverItCame) {
+    for (Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::MouseFocusReason}) {
+        SCOPED_TRACE(int(reason));
+        focus(form->EditCNOM);
+        const QImage unfocused = form->DBCboCGENERE->grab().toImage();
+        form->DBCboCGENERE->setFocus(reason);
+        QTest::qWait(5);
+        ASSERT_TRUE(form->DBCboCGENERE->hasFocus());
+        EXPECT_NE(form->DBCboCGENERE->grab().toImage(), unfocused);
+    }
+}
+
+TEST_F(RecordFormTest, ATextThatDoesNotConvertIsRefusedInTheLanguageNamingTheField) {
+    struct Case {
+        const char* idioma;
+        DBEdit* TFrmDProva::*edit;
+        QString typed;
+        QString shown;
+    };
+    const Case cases[] = {
+        // The code edit upper-cases what is typed.
+        {"C", &TFrmDProva::EditNCODICL, QString::fromUtf8("à"),
+         QString::fromUtf8("'À' no és un valor numèric vàlid per al camp NCODICL.")},
+        {"E", &TFrmDProva::EditNCODICL, QString::fromUtf8("à"),
+         QString::fromUtf8("'À' no es un valor numérico válido para el campo NCODICL.")},
+        {"C", &TFrmDProva::EditDNEIX, "31022020", QString::fromUtf8("'31/02/2020' no és una data vàlida per al camp DNEIX.")},
+        {"E", &TFrmDProva::EditDNEIX, "31022020", QString::fromUtf8("'31/02/2020' no es una fecha válida para el campo DNEIX.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        setIdioma(c.idioma);
+        form->TM->Cancel();
+        DBEdit* e = (*form).*c.edit;
+        focus(form->EditCNOM);
+        focus(e); // entering selects the whole text: typing replaces it
+        ScopedMessageResponder answers;
+        for (QChar ch : c.typed)
+            QTest::sendKeyEvent(QTest::Click, e, ch.isDigit() ? Qt::Key(Qt::Key_0 + ch.digitValue()) : Qt::Key_A,
+                                QString(ch), Qt::NoModifier);
+        form->bbnGravar->Click(); // the save takes the text and refuses it
+        ASSERT_FALSE(answers.requests().empty());
+        EXPECT_EQ(answers.requests()[0].text, c.shown);
+        EXPECT_EQ(stored(0)[0].toDouble(), 3);
+        EXPECT_EQ(stored(0)[3].toDate(), (dbf::Date{1980, 6, 15}));
+    }
+    form->TM->Cancel();
+}

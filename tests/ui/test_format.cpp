@@ -140,7 +140,7 @@ TEST(StrToFloat, AcceptsCommaOrPoint) {
         StrToFloat("abc");
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.message(), "'abc' is not a valid floating point value");
+        EXPECT_EQ(e.message(), QString::fromUtf8("'abc' no es un valor numérico válido"));
     }
 }
 
@@ -154,13 +154,26 @@ TEST(StrToInt, DecimalAndHexadecimal) {
     EXPECT_EQ(StrToIntDef("x", 9), 9);
 }
 
+// A fixed "today" for the date reading, put back on every way out.
+class FixedToday {
+public:
+    explicit FixedToday(QDate d) {
+        day_ = d;
+        ui::gToday = [] { return day_; };
+    }
+    ~FixedToday() { ui::gToday = nullptr; }
+
+private:
+    static inline QDate day_;
+};
+
 TEST(StrToDate, DayMonthYear) {
-    const int year = QDate::currentDate().year();
+    FixedToday today(QDate(2026, 3, 15));
     EXPECT_EQ(StrToDate("12/05/2003"), QDate(2003, 5, 12));
-    EXPECT_EQ(StrToDate("1/2/03"), QDate(year / 100 * 100 + 3, 2, 1));
+    EXPECT_EQ(StrToDate("1/2/03"), QDate(2003, 2, 1));
     EXPECT_EQ(StrToDate("12-05-2003"), QDate(2003, 5, 12));
     EXPECT_EQ(StrToDate("29/02/2000"), QDate(2000, 2, 29));
-    EXPECT_EQ(StrToDate("3/4"), QDate(year, 4, 3));
+    EXPECT_EQ(StrToDate("3/4"), QDate(2026, 4, 3));
     for (const char* bad :
          {"29/02/2100", "31/04/2003", "12/  /    ", "  /  /    ", "", "12/05/2003x", "aa/bb/cccc"})
         EXPECT_THROW(StrToDate(bad), EConvertError) << bad;
@@ -168,7 +181,36 @@ TEST(StrToDate, DayMonthYear) {
         StrToDate("12/  /    ");
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.message(), "'12/  /    ' is not a valid date");
+        EXPECT_EQ(e.message(), QString::fromUtf8("'12/  /    ' no es una fecha válida"));
+    }
+}
+
+// Two-digit years take the century of today; two numbers take today's year.
+TEST(StrToDate, TwoDigitYearsTakeTodaysCentury) {
+    struct Case {
+        QDate today;
+        const char* text;
+        QDate want; // null: refused
+    };
+    const Case cases[] = {
+        {QDate(2026, 3, 15), "1/2/00", QDate(2000, 2, 1)},
+        {QDate(2026, 3, 15), "31/12/99", QDate(2099, 12, 31)},
+        {QDate(2026, 3, 15), "29/02/00", QDate(2000, 2, 29)},
+        {QDate(1999, 12, 31), "1/2/00", QDate(1900, 2, 1)},
+        {QDate(1999, 12, 31), "31/12/99", QDate(1999, 12, 31)},
+        {QDate(2100, 1, 1), "1/2/00", QDate(2100, 2, 1)},
+        {QDate(2100, 1, 1), "29/02/00", QDate()}, // 2100 is no leap year
+        {QDate(2100, 1, 1), "29/2", QDate()},
+        {QDate(2024, 12, 31), "29/2", QDate(2024, 2, 29)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " " + c.text);
+        FixedToday today(c.today);
+        QDate got;
+        EXPECT_EQ(TryStrToDate(c.text, got), c.want.isValid());
+        if (c.want.isValid()) {
+            EXPECT_EQ(got, c.want);
+        }
     }
 }
 

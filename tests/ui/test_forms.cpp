@@ -371,8 +371,9 @@ TEST_F(FormTest, AnEditLeftWithAnIncompleteRequiredMaskKeepsTheFocus) {
     runModal(f, [&] {
         f.EditCodi->setFocus();
         typeText(f.EditCodi, "12");
-        f.EditNom->setFocus();
-        QTest::qWait(20);
+        f.EditNom->setFocus(); // refused: the message, and the focus comes back
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !answers.requests().empty() && f.focusWidget() == f.EditCodi; }, 5000));
         EXPECT_EQ(f.focusWidget(), f.EditCodi);
         f.Close();
     });

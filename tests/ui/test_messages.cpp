@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QColorDialog>
+#include <QLabel>
+#include <QLocale>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -226,6 +229,73 @@ TEST(ScopedMessageResponder, AnswersInOrderThenTheDefault) {
     ShowMessage("outer again");
     EXPECT_EQ(answers.requests().size(), 4u);
     EXPECT_EQ(answers.last().text, "outer again");
+}
+
+} // namespace
+
+namespace {
+
+// The engine's errors of a value reach the user in the program's language, naming the field the
+// engine names; a field of the forms layer names itself.
+TEST_F(HookTest, TheEnginesValueErrorsAreShownInTheLanguage) {
+    using K = dbf::ValueError::Kind;
+    struct Case {
+        const char* idioma;
+        K kind;
+        const char* value;
+        const char* field;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"C", K::Number, "à", "NPREU", "'à' no és un valor numèric vàlid per al camp NPREU."},
+        {"E", K::Number, "à", "NPREU", "'à' no es un valor numérico válido para el campo NPREU."},
+        {"C", K::Date, "31/02/2020", "DATFRA", "'31/02/2020' no és una data vàlida per al camp DATFRA."},
+        {"E", K::Date, "31/02/2020", "DATFRA", "'31/02/2020' no es una fecha válida para el campo DATFRA."},
+        {"C", K::NumberTooWide, "123456789", "NCODICL", "El valor 123456789 no cap al camp NCODICL."},
+        {"E", K::TextTooLong, "PUIG I FILLS", "", "El texto 'PUIG I FILLS' es demasiado largo."},
+        {"E", K::Integer, "1e30", "", "'1e30' no es un valor entero válido."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        setIdioma(c.idioma);
+        ScopedMessageResponder answers;
+        EXPECT_FALSE(Protect([&] { throw dbf::ValueError(c.kind, c.value, "engine words", c.field); }));
+        ASSERT_EQ(answers.requests().size(), 1u);
+        EXPECT_EQ(answers.last().text, QString::fromUtf8(c.shown));
+    }
+    setIdioma("E");
+}
+
+TEST_F(LanguageTest, QtsOwnDialogsSpeakTheLanguage) {
+    struct Case {
+        const char* idioma;
+        QLocale::Language locale;
+    };
+    const Case cases[] = {{"C", QLocale::Catalan}, {"E", QLocale::Spanish}};
+    const QString english = QStringLiteral("&Basic colors");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        ASSERT_TRUE(LoadQtTranslations(c.idioma));
+        EXPECT_EQ(QLocale().language(), c.locale);
+        // A real colour dialog, Qt's own widgets: its texts come translated.
+        QColorDialog d;
+        d.setOption(QColorDialog::DontUseNativeDialog);
+        QStringList texts;
+        for (QLabel* l : d.findChildren<QLabel*>())
+            texts << l->text();
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            texts << b->text();
+        EXPECT_FALSE(texts.contains(english)) << texts.join('|').toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("Cancel"))) << texts.join('|').toStdString();
+        const QString basic = QCoreApplication::translate("QColorDialog", "&Basic colors");
+        EXPECT_NE(basic, english);
+        EXPECT_TRUE(texts.contains(basic)) << texts.join('|').toStdString();
+    }
+    // Switching back replaces what was loaded.
+    ASSERT_TRUE(LoadQtTranslations("C"));
+    const QString ca = QCoreApplication::translate("QColorDialog", "&Basic colors");
+    ASSERT_TRUE(LoadQtTranslations("E"));
+    EXPECT_NE(QCoreApplication::translate("QColorDialog", "&Basic colors"), ca);
 }
 
 } // namespace

@@ -147,7 +147,7 @@ TEST_F(TableTest, TheRecordFormAddsModifiesCancelsAndRefuses) {
     typeText(f.EditDNEIX, "3112");
     QTest::keyClick(f.EditDNEIX, Qt::Key_Return);
     EXPECT_EQ(f.TM->State(), DataSetState::dsEdit);
-    EXPECT_EQ(answers.last().text, "'31/12/    ' is not a valid date.");
+    EXPECT_EQ(answers.last().text, QString::fromUtf8("'31/12/    ' no es una fecha válida para el campo DNEIX."));
     f.EditDNEIX->selectAll();
     typeText(f.EditDNEIX, "31121999");
     QTest::keyClick(f.EditDNEIX, Qt::Key_Return);
