@@ -9,34 +9,10 @@
 #include "ui/format.h"
 #include "ui/messages.h"
 
-#include <QProcess>
-
 using namespace documents;
 using namespace mftest;
 
 namespace {
-
-// Another station: a process that claims temporary lines or holds a record lock until it is told
-// to go.
-class Station {
-public:
-    explicit Station(const QStringList& args) {
-        p_.start(QStringLiteral(KORVELD_STATION), args);
-        p_.waitForStarted();
-        p_.waitForReadyRead(20000);
-        line_ = QString::fromUtf8(p_.readLine()).trimmed();
-    }
-    ~Station() {
-        p_.closeWriteChannel();
-        if (!p_.waitForFinished(20000)) p_.kill();
-        p_.waitForFinished();
-    }
-    const QString& line() const { return line_; }
-
-private:
-    QProcess p_;
-    QString line_;
-};
 
 // (line number, article, quantity) of a stored line.
 using L = std::tuple<long long, std::string, double>;

@@ -1,11 +1,13 @@
 // What the tests of the document forms share: the numbering row of a table, the texts a user was
-// shown, and typing a line into a document's grid.
+// shown, typing a line into a document's grid, and another station.
 #pragma once
 
 #include "fixture.h"
 
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
+
+#include <QProcess>
 
 namespace mftest {
 
@@ -60,5 +62,36 @@ template <class List> void showList(std::unique_ptr<List>& list) {
     list->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
 }
+
+// Another station of the installation: a process that claims temporary lines or holds a record lock
+// (tests/documents/station.cpp) until it is told to go, or is killed.
+class Station {
+public:
+    explicit Station(const QStringList& args) {
+        p_.start(QStringLiteral(KORVELD_STATION), args);
+        p_.waitForStarted();
+        p_.waitForReadyRead(20000);
+        line_ = QString::fromUtf8(p_.readLine()).trimmed();
+    }
+    ~Station() { stop(); }
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+    void stop() {
+        if (p_.state() == QProcess::NotRunning) return;
+        p_.closeWriteChannel();
+        if (!p_.waitForFinished(20000)) p_.kill();
+        p_.waitForFinished();
+    }
+    void kill() {
+        p_.kill();
+        p_.waitForFinished();
+    }
+    // The line it printed when it was ready.
+    const QString& line() const { return line_; }
+
+private:
+    QProcess p_;
+    QString line_;
+};
 
 } // namespace mftest

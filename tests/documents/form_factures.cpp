@@ -1,7 +1,7 @@
 // The invoice list and form driven as a user does: numbering, lines, stock, delivery notes,
 // collection, deleting, the checks that stop a save, and what other stations and failed or killed
 // saves must never do to an invoice.
-#include "fixture.h"
+#include "form_documents.h"
 
 #include "core/dbnum.h"
 #include "documents/dfres.h"
@@ -10,40 +10,10 @@
 #include "ui/exceptions.h"
 #include "ui/messages.h"
 
-#include <QProcess>
-
 using namespace documents;
 using namespace mftest;
 
 namespace {
-
-// Another station: a process that claims temporary lines or holds a record lock until it is told
-// to go.
-class Station {
-public:
-    explicit Station(const QStringList& args) {
-        p_.start(QStringLiteral(KORVELD_STATION), args);
-        p_.waitForStarted();
-        p_.waitForReadyRead(20000);
-        line_ = QString::fromUtf8(p_.readLine()).trimmed();
-    }
-    ~Station() { stop(); }
-    void stop() {
-        if (p_.state() == QProcess::NotRunning) return;
-        p_.closeWriteChannel();
-        if (!p_.waitForFinished(20000)) p_.kill();
-        p_.waitForFinished();
-    }
-    void kill() {
-        p_.kill();
-        p_.waitForFinished();
-    }
-    const QString& line() const { return line_; }
-
-private:
-    QProcess p_;
-    QString line_;
-};
 
 class Invoices : public Companies {
 protected:
@@ -78,24 +48,9 @@ protected:
                 {"LDTE", true}, {"CODIG", 0.0}, {"NSTOCMIN", minim}});
     }
     void numberingOf(const char* table, const char* cauto, double last) {
-        dbf::Table t;
-        t.open(dir("A01").toStdString(), "NUMERA.DBF");
-        for (t.first(); !t.eof(); t.next())
-            if (QString::fromStdString(t.asString("CTAULA")).trimmed() == table) {
-                t.edit();
-                t.setValue("CAUTO", cauto);
-                t.setValue("NULTIM", last);
-                t.post();
-                return;
-            }
-        FAIL() << "no numbering row for " << table;
+        mftest::numberingOf(dir("A01"), table, cauto, last);
     }
-    double counter() {
-        for (const Row& r : rows(dir("A01"), "NUMERA.DBF"))
-            if (QString::fromStdString(r.at("CTAULA").toString()).trimmed() == "FRES.DBF")
-                return r.at("NULTIM").toDouble();
-        return -1;
-    }
+    double counter() { return lastNumberOf(dir("A01"), "FRES.DBF"); }
     std::optional<double> stock(const char* code) {
         for (const Row& r : rows(dir("A01"), "ARTIEM.DBF"))
             if (r.at("CCODIART").toString() == code) return r.at("NSTOCAC").toDouble();
@@ -137,12 +92,7 @@ protected:
         return m;
     }
 
-    void showList() {
-        list = std::make_unique<TFrmMFRES>();
-        list->show();
-        list->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
-    }
+    void showList() { mftest::showList(list); }
     void run(int mode, std::function<void(TFrmDFRES&)> script) {
         list->TG.Refresh();
         whenUp<TFrmDFRES>(std::move(script));
@@ -162,31 +112,12 @@ protected:
         }
     }
 
-    // Types a new line in the grid: Insert, the quantity, Tab to the article, the code, Tab on.
-    static void line(TFrmDFRES& f, const char* quantity, const char* code) {
-        ui::DBGrid* g = f.GrFRESLIN;
-        focus(g);
-        QTest::keyClick(g, Qt::Key_Insert);
-        ui::DBGridModel& m = g->gridModel();
-        const int row = m.rowCount() - 1;
-        g->setCurrentIndex(m.index(row, 0));
-        ASSERT_TRUE(m.setData(m.index(row, 0), quantity, Qt::EditRole));
-        g->setCurrentIndex(m.index(row, 1));
-        ASSERT_TRUE(m.setData(m.index(row, 1), code, Qt::EditRole));
-        g->setCurrentIndex(m.index(row, 2));
-        focus(f.EditNOTAPEU); // leaving the grid posts the line and totals the invoice
-    }
+    static void line(TFrmDFRES& f, const char* quantity, const char* code) { typeLine(f, quantity, code); }
     static void client(TFrmDFRES& f, const char* code) {
         retype(f.EditNCODICL, code);
         focus(f.EditCONCEPTE1);
     }
     static void save(TFrmDFRES& f) { QTest::mouseClick(f.bbnGravar, Qt::LeftButton); }
-    static QStringList texts(const ui::ScopedMessageResponder& answers) {
-        QStringList out;
-        for (const ui::MessageRequest& r : answers.requests())
-            out << r.text;
-        return out;
-    }
     void deleteCurrent() {
         ui::ScopedMessageResponder answers(ui::mrYes);
         focus(list->GridTG);

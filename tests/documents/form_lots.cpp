@@ -1,39 +1,16 @@
 // The batch invoicing runs driven through their dialogs from the menu commands: invoices by
 // template and by delivery notes, numbered, totalled, saved with their lines, the stock and the
 // notes' marks; and what a run that stops or meets a row held elsewhere leaves behind.
-#include "fixture.h"
+#include "form_documents.h"
 
 #include "core/ordres.h"
 #include "documents/sfac.h"
 #include "ui/messages.h"
 
-#include <QProcess>
-
 using namespace documents;
 using namespace mftest;
 
 namespace {
-
-// Another station holding a record lock or a temporary range until it is told to go.
-class Station {
-public:
-    explicit Station(const QStringList& args) {
-        p_.start(QStringLiteral(KORVELD_STATION), args);
-        p_.waitForStarted();
-        p_.waitForReadyRead(20000);
-        line_ = QString::fromUtf8(p_.readLine()).trimmed();
-    }
-    ~Station() {
-        p_.closeWriteChannel();
-        if (!p_.waitForFinished(20000)) p_.kill();
-        p_.waitForFinished();
-    }
-    const QString& line() const { return line_; }
-
-private:
-    QProcess p_;
-    QString line_;
-};
 
 class Runs : public Companies {
 protected:
