@@ -23,17 +23,6 @@ bool AlbaraFacturat(double numa);
 // "Error: Albarà esta facturat.", as the refusal to modify a billed note says it.
 QString TextAlbaraFacturat();
 
-// An edit of one of the document's numbers: a read-only one takes no focus; a typed rate takes up to
-// "100,00" (without a length the edit takes no digit).
-core::TDBNum* NewEditNumero(QWidget* parent, const std::string& nom, ui::Rect r, ui::DataSource* ds,
-                            const std::string& camp, int decimals, bool nomesLectura);
-// The rows of the three VAT groups (base, VAT rate and amount, surcharge rate and amount) with their
-// headings, from `y` down, as the sales documents lay them out; all read only.
-struct EditsTrams {
-    core::TDBNum *EditNBASE[3] = {}, *EditXIVA[3] = {}, *EditNIVA[3] = {}, *EditXREQ[3] = {}, *EditNREQ[3] = {};
-};
-EditsTrams NewEditsTrams(QWidget* parent, ui::DataSource* ds, int y);
-
 class TFrmDalba : public TFrmDocument {
     Q_OBJECT
 public:

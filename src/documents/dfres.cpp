@@ -64,14 +64,7 @@ TFrmDFRES::TFrmDFRES(TFrmMFRES* llista, QWidget* parent)
         return ui::NewDBEdit(this, nom, r, &dsTM, QString::fromLatin1(camp), longitud, cc);
     };
     auto numeric = [this](const char* nom, ui::Rect r, const char* camp, int decimals, bool nomesLectura) {
-        core::TDBNum* e = core::NewDBNum(this, nom, r, &dsTM, QString::fromLatin1(camp));
-        e->setDecimals(decimals);
-        e->setMaxLength(nomesLectura ? 15 : 6); // a rate: "100,00"
-        if (nomesLectura) {
-            e->setReadOnly(true);
-            e->setFocusPolicy(Qt::NoFocus);
-        }
-        return e;
+        return NewEditNumero(this, nom, r, &dsTM, camp, decimals, nomesLectura);
     };
     const int dec = G().DecimalsEmpresa;
 
@@ -124,21 +117,7 @@ TFrmDFRES::TFrmDFRES(TFrmMFRES* llista, QWidget* parent)
     BtnTreu = ui::NewButton(PanelAlba, "BtnTreu", {200, 72, 78, 25}, "Treure", "Quitar");
     PanelAlba->hide();
 
-    lbl("LblNBASE", {8, 320, 34, 13}, "Base:");
-    lbl("LblXIVA", {132, 320, 44, 13}, "% IVA :");
-    lbl("LblNIVA", {220, 320, 64, 13}, "Import IVA:", "Importe IVA");
-    lbl("LblXREQ", {374, 320, 44, 13}, "% R.Eq.");
-    lbl("LblNREQ", {466, 320, 76, 13}, "Import R.Eq.", "Importe R.Eq.:");
-    for (int k = 0; k < 3; ++k) {
-        const int y = 316 + 22 * k;
-        const std::string n = std::to_string(k + 1);
-        auto nom = [&](const char* prefix) { return std::string(prefix) + n; };
-        EditNBASE[k] = numeric(nom("EditNBASE").c_str(), {44, y, 84, 21}, nom("NBASE").c_str(), dec, true);
-        EditXIVA[k] = numeric(nom("EditXIVA").c_str(), {176, y, 40, 21}, nom("XIVA").c_str(), 2, true);
-        EditNIVA[k] = numeric(nom("EditNIVA").c_str(), {286, y, 84, 21}, nom("NIVA").c_str(), dec, true);
-        EditXREQ[k] = numeric(nom("EditXREQ").c_str(), {420, y, 40, 21}, nom("XREQ").c_str(), 2, true);
-        EditNREQ[k] = numeric(nom("EditNREQ").c_str(), {544, y, 88, 21}, nom("NREQ").c_str(), dec, true);
-    }
+    Trams = NewEditsTrams(this, &dsTM, 316);
     lbl("LblXDTE", {8, 388, 62, 13}, "Dpte. Art.:", "Dto.Art.");
     EditXDTE = numeric("EditXDTE", {72, 384, 44, 21}, "XDTE", 2, false);
     EditNIMPDTE = numeric("EditNIMPDTE", {118, 384, 76, 21}, "NIMPDTE", dec, true);

@@ -40,7 +40,7 @@ public:
     ui::Button *BtUn = nullptr, *BtnTots = nullptr, *BtnTreu = nullptr;
     core::TDBNum *EditXDTE = nullptr, *EditNIMPDTE = nullptr, *EditXDTEPP = nullptr, *EditNIMPDTPP = nullptr,
                  *EditXIRPF = nullptr, *EditNIRPF = nullptr, *EditNTOTAL = nullptr;
-    core::TDBNum *EditNBASE[3] = {}, *EditXIVA[3] = {}, *EditNIVA[3] = {}, *EditXREQ[3] = {}, *EditNREQ[3] = {};
+    EditsTrams Trams; // the rows of the three VAT groups
 
     bool Cobrant = false;
     QString ClientAnterior;

@@ -2,6 +2,7 @@
 
 #include "core/busca.h"
 #include "core/buscal.h"
+#include "core/dbnum.h"
 #include "core/dialegs.h"
 #include "core/globals.h"
 #include "core/rutines.h"
@@ -774,6 +775,42 @@ void TFrmDocument::GrLiniesColExit() {
         TableTMP.Edit();
         TableTMP.FieldByName(QStringLiteral("NIMPORT")).setValue(dbf::Value(quant * preu));
     }
+}
+
+core::TDBNum* NewEditNumero(QWidget* parent, const std::string& nom, ui::Rect r, ui::DataSource* ds,
+                            const std::string& camp, int decimals, bool nomesLectura) {
+    core::TDBNum* e = core::NewDBNum(parent, nom.c_str(), r, ds, QString::fromStdString(camp));
+    e->setDecimals(decimals);
+    if (nomesLectura) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    } else {
+        e->setMaxLength(6);
+    }
+    return e;
+}
+
+EditsTrams NewEditsTrams(QWidget* parent, ui::DataSource* ds, int y) {
+    auto lbl = [parent](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
+        ui::NewLabel(parent, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
+    };
+    lbl("LblNBASE", {8, y + 4, 34, 13}, "Base:");
+    lbl("LblXIVA", {132, y + 4, 44, 13}, "% IVA :");
+    lbl("LblNIVA", {220, y + 4, 64, 13}, "Import IVA:", "Importe IVA");
+    lbl("LblXREQ", {374, y + 4, 44, 13}, "% R.Eq.");
+    lbl("LblNREQ", {466, y + 4, 76, 13}, "Import R.Eq.", "Importe R.Eq.:");
+    const int dec = G().DecimalsEmpresa;
+    EditsTrams t;
+    for (int k = 0; k < 3; ++k) {
+        const int fila = y + 22 * k;
+        const std::string n = std::to_string(k + 1);
+        t.EditNBASE[k] = NewEditNumero(parent, "EditNBASE" + n, {44, fila, 84, 21}, ds, "NBASE" + n, dec, true);
+        t.EditXIVA[k] = NewEditNumero(parent, "EditXIVA" + n, {176, fila, 40, 21}, ds, "XIVA" + n, 2, true);
+        t.EditNIVA[k] = NewEditNumero(parent, "EditNIVA" + n, {286, fila, 84, 21}, ds, "NIVA" + n, dec, true);
+        t.EditXREQ[k] = NewEditNumero(parent, "EditXREQ" + n, {420, fila, 40, 21}, ds, "XREQ" + n, 2, true);
+        t.EditNREQ[k] = NewEditNumero(parent, "EditNREQ" + n, {544, fila, 88, 21}, ds, "NREQ" + n, dec, true);
+    }
+    return t;
 }
 
 void EsborraDeLlista(ui::Table& llista, const TipusDocument& tipus, double numero) {

@@ -177,6 +177,17 @@ private:
     bool obert_ = false;
 };
 
+// An edit of one of the document's numbers: a read-only one takes no focus; a typed rate takes up to
+// "100,00" (without a length the edit takes no digit).
+core::TDBNum* NewEditNumero(QWidget* parent, const std::string& nom, ui::Rect r, ui::DataSource* ds,
+                            const std::string& camp, int decimals, bool nomesLectura);
+// The rows of the three VAT groups (base, VAT rate and amount, surcharge rate and amount) with their
+// headings, from `y` down, as the sales documents lay them out; all read only.
+struct EditsTrams {
+    core::TDBNum *EditNBASE[3] = {}, *EditXIVA[3] = {}, *EditNIVA[3] = {}, *EditXREQ[3] = {}, *EditNREQ[3] = {};
+};
+EditsTrams NewEditsTrams(QWidget* parent, ui::DataSource* ds, int y);
+
 // Deletes the document a list stands on, whole (lines, stock, delivery-note marks, then the header),
 // telling what the deletion could not do.
 void EsborraDeLlista(ui::Table& llista, const TipusDocument& tipus, double numero);
