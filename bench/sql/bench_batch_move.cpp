@@ -1,13 +1,17 @@
 // Batch moves of the 1,000,000 lines: the rows of "select * from freslin" appended to a table open in
-// shared mode (as other stations keep it), and copied into a new table (the company copy), beside
-// shapelib's writer (DBFReadTuple/DBFWriteTuple from the same file into its clone) and SQLite's own
-// copy (CREATE TABLE AS SELECT). Rates in rows a second; the copy's peak memory above its start.
+// shared mode (as other stations keep it), and copied into a new table — from the table itself (the
+// company copy of a whole table) and through a query walked once (a copy with a condition) —
+// beside shapelib's writer (DBFReadTuple/DBFWriteTuple from the same file into its clone) and
+// SQLite's own copy (CREATE TABLE AS SELECT). Rates in rows a second; the copy's peak memory above
+// its start.
 #include "fixture.h"
 
 #include "sql/batch_move.h"
 #include "sql/query.h"
 
 #include <shapefil.h>
+
+#include <functional>
 
 namespace {
 
@@ -40,19 +44,20 @@ void BM_BatchAppendShared(benchmark::State& state) {
     state.counters["rows/s"] = benchmark::Counter(double(moved) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_CompanyCopyOurs(benchmark::State& state) {
+// A copy from a dataset into a new table, timed with its peak memory; the query's opening timed apart.
+void copyInto(benchmark::State& state, const std::function<std::unique_ptr<dbf::Dataset>()>& source) {
     Fixture& f = fixture();
     long moved = 0;
-    double peak = 0, mapped = 0;
+    double peak = 0, mapped = 0, openMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         removeTable(f, "copy");
         state.ResumeTiming();
         sqlbench::PeakMemory mem;
-        sql::Query q(f.dir.string());
-        q.setSql("select * from freslin");
-        q.open();
-        sql::BatchMove move(q, f.dir.string(), "copy.dbf");
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<dbf::Dataset> rows = source();
+        openMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        sql::BatchMove move(*rows, f.dir.string(), "copy.dbf");
         move.execute();
         moved = move.movedCount();
         peak = std::max(peak, mem.anonMb());
@@ -61,6 +66,27 @@ void BM_CompanyCopyOurs(benchmark::State& state) {
     state.counters["rows/s"] = benchmark::Counter(double(moved) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peakMB"] = peak;
     state.counters["mappedMB"] = mapped;
+    state.counters["openMs"] = openMs / double(state.iterations());
+}
+
+// A company's whole table, as the company copy moves it: the table read in its stored order.
+void BM_CompanyCopyOurs(benchmark::State& state) {
+    copyInto(state, [] {
+        auto t = std::make_unique<dbf::Table>();
+        t->open(fixture().dir.string(), "FRESLIN.DBF", dbf::OpenMode::Shared);
+        return t;
+    });
+}
+
+// The same rows through a query walked once, as a copy with a condition reads them.
+void BM_QueryCopyOurs(benchmark::State& state) {
+    copyInto(state, [] {
+        auto q = std::make_unique<sql::Query>(fixture().dir.string());
+        q->setUniDirectional(true);
+        q->setSql("select * from freslin");
+        q->open();
+        return q;
+    });
 }
 
 void BM_ShapelibWriteTuple(benchmark::State& state) {
@@ -103,6 +129,7 @@ void BM_CompanyCopyNative(benchmark::State& state) {
 
 BENCHMARK(BM_BatchAppendShared)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CompanyCopyOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_QueryCopyOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ShapelibWriteTuple)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CompanyCopyNative)->Unit(benchmark::kMillisecond)->Iterations(2);
 

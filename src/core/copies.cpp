@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <filesystem>
+
 namespace core {
 
 namespace {
@@ -22,12 +24,33 @@ void preparaConsulta(sql::Query& consulta, const QString& arxiu, const QString& 
         consulta.setParam(nom, valor);
 }
 
+// The rows of a file that a clause selects: with no clause the table itself, read in its stored
+// order (its fields are then copied as stored), else a query walked once. `directa` false reads
+// the whole file through a query too.
+class Origen {
+public:
+    Origen(const QString& dir, const QString& arxiu, const QString& clausula, const ParametresSql& parametres,
+           bool directa = true)
+        : consulta_(s(dir)) {
+        if (directa && EsBuit(clausula)) {
+            taula_.open(s(dir), s(arxiu), dbf::OpenMode::Shared);
+            return;
+        }
+        consulta_.setUniDirectional(true);
+        preparaConsulta(consulta_, arxiu, clausula, parametres);
+        consulta_.open();
+    }
+    dbf::Dataset& files() { return taula_.isOpen() ? static_cast<dbf::Dataset&>(taula_) : consulta_; }
+
+private:
+    dbf::Table taula_;
+    sql::Query consulta_;
+};
+
 void copia(const QString& dirOrigen, const QString& arxiuOrigen, const QString& dirDesti,
            const QString& arxiuDesti, const QString& clausula, const ParametresSql& parametres) {
-    sql::Query consulta(s(dirOrigen));
-    preparaConsulta(consulta, arxiuOrigen, clausula, parametres);
-    consulta.open();
-    sql::BatchMove moviment(consulta, s(dirDesti), s(arxiuDesti));
+    Origen origen(dirOrigen, arxiuOrigen, clausula, parametres);
+    sql::BatchMove moviment(origen.files(), s(dirDesti), s(arxiuDesti));
     moviment.execute();
 }
 
@@ -52,15 +75,17 @@ ResultatAfegir AfegeixArxiuATaula(dbf::Table& desti, const QString& origen, cons
     destinacio.open(s(dirDesti), q(desti.path()).section(QLatin1Char('/'), -1).toStdString(),
                     dbf::OpenMode::Shared, desti.indexName());
 
-    sql::Query consulta(s(dirOrigen));
     QString clausula;
     if (!EsBuit(condicio)) clausula = " where " + condicio;
-    preparaConsulta(consulta, arxiuOrigen, clausula, parametres);
-    consulta.open();
+    // A table appended to itself gets its rows once more: read whole first, as a query result.
+    std::error_code ec;
+    const bool mateixa = std::filesystem::equivalent(s(cami), desti.path(), ec);
+    Origen font(dirOrigen, arxiuOrigen, clausula, parametres, !mateixa);
+    dbf::Dataset& files = font.files();
 
-    sql::BatchMove moviment(consulta, destinacio);
+    sql::BatchMove moviment(files, destinacio);
     moviment.clearMappings();
-    for (const dbf::FieldDef& camp : consulta.fields())
+    for (const dbf::FieldDef& camp : files.fields())
         if (destinacio.fieldIndex(camp.name) >= 0) moviment.addMapping(camp.name);
     if (moviment.mappings().empty()) {
         // Nothing to append by: the rows are left where they are.

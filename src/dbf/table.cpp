@@ -1019,6 +1019,22 @@ void Table::setValue(int field, const Value& v) {
     t.modified = true;
 }
 
+void Table::setRawValue(int field, std::string_view bytes) {
+    Impl& t = *d_;
+    requireOpen(t);
+    if (field < 0 || field >= int(t.fields.size()))
+        throw Error(t.name + ": no field number " + std::to_string(field));
+    if (t.state != State::Edit && t.state != State::Insert)
+        throw Error(t.name + ": the table is not in edit or insert mode");
+    const FieldDef& f = t.fields[size_t(field)];
+    if (f.type == FieldType::Memo) throw Error(t.fieldLabel(field) + ": a memo is not stored in the record");
+    if (bytes.size() != size_t(f.width))
+        throw Error(t.fieldLabel(field) + ": " + std::to_string(bytes.size()) + " bytes for a field of width " +
+                    std::to_string(f.width));
+    std::memcpy(t.record.data() + t.offsets[size_t(field)], bytes.data(), bytes.size());
+    t.modified = true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Editing
 

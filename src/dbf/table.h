@@ -95,6 +95,10 @@ public:
     const std::uint8_t* rawRecord() const;
     CodePage codePage() const;
     void setValue(int field, const Value& v);
+    // Stores a field's bytes as given, in the stored form rawValue() gives, for writers that
+    // convert rows themselves (a copy between tables of one code page). The bytes must be exactly
+    // the field's width; not for memos. Edit and Insert only.
+    void setRawValue(int field, std::string_view bytes);
     void setValue(std::string_view fieldName, const Value& v) { setValue(fieldNo(fieldName), v); }
     void clearField(std::string_view fieldName) { setValue(fieldName, Value()); }
 

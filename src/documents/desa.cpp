@@ -278,11 +278,33 @@ const TipusDocument& TipusFactura() {
     return t;
 }
 
+LiniesLot::LiniesLot(const TipusDocument& tipus, std::chrono::milliseconds cedeixCada) : cedeixCada_(cedeixCada) {
+    obre(linies_, tipus.TaulaLinies, "FRALIN");
+}
+
+dbf::Table& LiniesLot::Taula() {
+    if (!lot_) {
+        lot_.emplace(linies_);
+        des_ = std::chrono::steady_clock::now();
+    }
+    return linies_;
+}
+
+void LiniesLot::DocumentFet() {
+    if (!lot_ || std::chrono::steady_clock::now() - des_ < cedeixCada_) return;
+    struct Treu {
+        std::optional<dbf::AppendBatch>& lot;
+        ~Treu() { lot.reset(); }
+    } treu{lot_};
+    lot_->finish(); // an error writing is thrown here, the lock released either way
+}
+
 ResultatGravacio GravaDocumentNou(const TipusDocument& tipus, const DadesDocument& doc, dbf::Table& temporals,
-                                  const std::function<void()>& postCapcalera) {
+                                  const std::function<void()>& postCapcalera, LiniesLot* lot) {
     ResultatGravacio r;
-    dbf::Table linies;
-    obre(linies, tipus.TaulaLinies, "FRALIN");
+    dbf::Table propies;
+    if (!lot) obre(propies, tipus.TaulaLinies, "FRALIN");
+    dbf::Table& linies = lot ? lot->Taula() : propies;
     // No header has this number: whatever lines carry it were left by a save that never ended.
     esborraRang(linies, doc.Numero, 0, kMarcador);
     linies.cancelRange();
@@ -307,6 +329,7 @@ ResultatGravacio GravaDocumentNou(const TipusDocument& tipus, const DadesDocumen
         }
         throw;
     }
+    if (lot) lot->DocumentFet();
     if (ambEstoc(tipus)) mouEstoc(estoc, QString::fromLatin1(tipus.OperacioEstoc), r);
     return r;
 }

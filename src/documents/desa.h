@@ -22,7 +22,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace documents {
 
@@ -59,11 +61,32 @@ struct ResultatGravacio {
     bool ErrorEstoc = false; // a stock move failed (told in Avis): the rest were not made
 };
 
+// The lines table of a run of new documents (a batch invoicing run), open once for the run with
+// its append lock held from one document to the next instead of taken for each. Other stations wait
+// meanwhile, so the lock is handed back after each document once it has been held for
+// `cedeixCada`, and taken again by the next save; other stations always see whole documents.
+class LiniesLot {
+public:
+    explicit LiniesLot(const TipusDocument& tipus, std::chrono::milliseconds cedeixCada = std::chrono::seconds(1));
+    LiniesLot(const LiniesLot&) = delete;
+    LiniesLot& operator=(const LiniesLot&) = delete;
+    // The table, its lock held.
+    dbf::Table& Taula();
+    // A document is saved (or given up): the lock goes back if it has been held long enough.
+    void DocumentFet();
+
+private:
+    dbf::Table linies_;
+    std::optional<dbf::AppendBatch> lot_;
+    std::chrono::milliseconds cedeixCada_;
+    std::chrono::steady_clock::time_point des_;
+};
+
 // Saves a new document numbered `doc.Numero` whose lines are the current range of `temporals`.
 // `postCapcalera` writes the header row with its final number. ui::Exception (or the engine's error)
-// when it fails, with nothing written.
+// when it fails, with nothing written. In a run, `lot` holds the lines table.
 ResultatGravacio GravaDocumentNou(const TipusDocument& tipus, const DadesDocument& doc, dbf::Table& temporals,
-                                  const std::function<void()>& postCapcalera);
+                                  const std::function<void()>& postCapcalera, LiniesLot* lot = nullptr);
 // Saves a modified document: its stored lines are replaced by the current range of `temporals`.
 ResultatGravacio GravaDocumentModificat(const TipusDocument& tipus, const DadesDocument& doc, dbf::Table& temporals,
                                         const std::function<void()>& postCapcalera);

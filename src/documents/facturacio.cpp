@@ -59,7 +59,7 @@ bool enEdicio(const dbf::Table& t) {
 class Lot {
 public:
     Lot(const TipusDocument& tipus, const char* tipfra, const QDate& data)
-        : tipus_(tipus), tipfra_(QString::fromLatin1(tipfra)), data_(dataDbf(data)) {
+        : tipus_(tipus), tipfra_(QString::fromLatin1(tipfra)), data_(dataDbf(data)), linies_(tipus) {
         const std::string empresa = core::s(G().DirEmpresa);
         TM.open(empresa, "FRES.DBF");
         TableFRES2.open(empresa, "FRES.DBF", dbf::OpenMode::Shared, "NUMFRA");
@@ -134,7 +134,7 @@ public:
         doc.Client = TM.value("NCODICL").toDouble();
         doc.Data = data_;
         doc.Tipus = tipfra_;
-        const ResultatGravacio g = GravaDocumentNou(tipus_, doc, temporals_, [this] { TM.post(); });
+        const ResultatGravacio g = GravaDocumentNou(tipus_, doc, temporals_, [this] { TM.post(); }, &linies_);
         buidaLinies();
         ++r.Fetes;
         if (!g.Avis.isEmpty())
@@ -176,6 +176,7 @@ private:
     const dbf::Date data_;
     RangTemporal Rang;
     dbf::Table temporals_; // the same lines, for the totals and the save
+    LiniesLot linies_;     // the saved lines, under one append lock for a run of invoices
     double numero_ = 0;
 };
 

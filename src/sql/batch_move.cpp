@@ -1,5 +1,6 @@
 #include "batch_move.h"
 
+#include "query.h"
 #include "statement.h"
 
 #include <cerrno>
@@ -126,6 +127,67 @@ private:
     bool broken_ = false;
 };
 
+// A query streaming from the destination's own file would meet the rows being written (or hold
+// the table being replaced open): it is read whole first.
+void snapshotIfReading(dbf::Dataset& source, const fs::path& destination) {
+    auto* q = dynamic_cast<Query*>(&source);
+    if (!q || !q->streaming()) return;
+    for (const std::string& f : q->streamedFiles()) {
+        std::error_code ec;
+        if (fs::equivalent(f, destination, ec)) return q->openSnapshot();
+    }
+}
+
+// Whether a field's stored bytes are those that writing their value would store, so that they can
+// be copied as they are: a text without NUL padding, a blank or a number as written (right
+// aligned, a digit before the point, the field's decimals), a blank or valid date, T, F or blank.
+bool storedAsWritten(const dbf::FieldDef& f, std::string_view b) {
+    switch (f.type) {
+    case dbf::FieldType::Character: {
+        for (size_t i = b.size(); i-- > 0 && (b[i] == ' ' || b[i] == '\0');)
+            if (b[i] == '\0') return false;
+        return true;
+    }
+    case dbf::FieldType::Numeric:
+    case dbf::FieldType::Float: {
+        size_t i = 0;
+        while (i < b.size() && b[i] == ' ')
+            ++i;
+        if (i == b.size()) return true; // no value
+        const bool negative = b[i] == '-';
+        if (negative) ++i;
+        const size_t integerStart = i;
+        bool nonZero = false;
+        while (i < b.size() && b[i] >= '0' && b[i] <= '9')
+            nonZero |= b[i++] != '0';
+        const size_t integerDigits = i - integerStart;
+        if (integerDigits == 0 || (integerDigits > 1 && b[integerStart] == '0')) return false;
+        if (f.decimals > 0) {
+            if (i >= b.size() || b[i] != '.' || b.size() - i - 1 != size_t(f.decimals)) return false;
+            for (++i; i < b.size(); ++i) {
+                if (b[i] < '0' || b[i] > '9') return false;
+                nonZero |= b[i] != '0';
+            }
+        }
+        return i == b.size() && (nonZero || !negative);
+    }
+    case dbf::FieldType::Date: {
+        if (b == std::string_view("        ")) return true;
+        int v[8];
+        for (int i = 0; i < 8; ++i) {
+            if (b[size_t(i)] < '0' || b[size_t(i)] > '9') return false;
+            v[i] = b[size_t(i)] - '0';
+        }
+        return dbf::Date{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]}.isValid();
+    }
+    case dbf::FieldType::Logical:
+        return b[0] == 'T' || b[0] == 'F' || b[0] == ' ';
+    case dbf::FieldType::Memo:
+        break;
+    }
+    return false;
+}
+
 std::string directoryOf(const dbf::Table& t) {
     fs::path p(t.path());
     return p.has_parent_path() ? p.parent_path().string() : std::string(".");
@@ -166,6 +228,33 @@ std::vector<BatchMove::Pair> BatchMove::resolve(const std::vector<dbf::FieldDef>
     return out;
 }
 
+const dbf::Table* BatchMove::markStored(std::vector<Pair>& pairs, const dbf::Table& dest) const {
+    const auto* table = dynamic_cast<const dbf::Table*>(&source_);
+    if (!table || table->codePage() != dest.codePage()) return nullptr;
+    for (Pair& p : pairs) {
+        const dbf::FieldDef& a = table->fields()[size_t(p.source)];
+        const dbf::FieldDef& b = dest.fields()[size_t(p.destination)];
+        p.stored = a.type != dbf::FieldType::Memo && a.type == b.type && a.width == b.width &&
+                   a.decimals == b.decimals;
+    }
+    return table;
+}
+
+// The current source row into the destination's new record; `table` is the source when it is
+// one whose fields can be copied as stored.
+void BatchMove::moveRow(const std::vector<Pair>& pairs, const dbf::Table* table, dbf::Table& dest) const {
+    for (const Pair& p : pairs) {
+        if (p.stored) {
+            const std::string_view bytes = table->rawValue(p.source);
+            if (storedAsWritten(dest.fields()[size_t(p.destination)], bytes)) {
+                dest.setRawValue(p.destination, bytes);
+                continue;
+            }
+        }
+        dest.setValue(p.destination, source_.value(p.source));
+    }
+}
+
 void BatchMove::execute() {
     moved_ = problems_ = 0;
     problemFile_.clear();
@@ -185,9 +274,12 @@ void BatchMove::executeAppend() {
         if (fs::equivalent(t->path(), dest.path(), ec))
             throw Error("Batch move: " + dest.name() + " cannot be appended to itself");
     }
-    const std::vector<Pair> pairs = resolve(dest.fields());
+    snapshotIfReading(source_, dest.path());
+    std::vector<Pair> pairs = resolve(dest.fields());
     if (pairs.empty())
         throw Error("Batch move from " + source_.name() + " into " + dest.name() + ": no field in common");
+
+    const dbf::Table* storedFrom = markStored(pairs, dest);
 
     ProblemTable problems(directoryOf(dest), problemTable_, source_.fields());
     // One append lock for the whole move; other stations see the rows arrive in runs.
@@ -195,8 +287,7 @@ void BatchMove::executeAppend() {
     for (source_.first(); !source_.eof(); source_.next()) {
         try {
             dest.append();
-            for (const Pair& p : pairs)
-                dest.setValue(p.destination, source_.value(p.source));
+            moveRow(pairs, storedFrom, dest);
             dest.post();
             ++moved_;
         } catch (const std::exception& e) {
@@ -211,12 +302,13 @@ void BatchMove::executeAppend() {
 }
 
 void BatchMove::executeCopy() {
-    const auto& fields = source_.fields();
-    if (fields.empty()) throw Error("Batch move: the source " + source_.name() + " has no fields");
     const std::string file = tableFileName(file_);
     if (file.empty()) throw Error("Batch move: invalid destination name " + file_);
-
     fs::path existing = findNoCase(dir_, file);
+    if (!existing.empty()) snapshotIfReading(source_, existing);
+    const auto& fields = source_.fields();
+    if (fields.empty()) throw Error("Batch move: the source " + source_.name() + " has no fields");
+
     std::string build = file;
     if (!existing.empty()) {
         {
@@ -235,11 +327,14 @@ void BatchMove::executeCopy() {
         {
             dbf::Table out;
             out.open(dir_, build, dbf::OpenMode::Exclusive);
+            std::vector<Pair> pairs;
+            for (size_t i = 0; i < fields.size(); ++i)
+                pairs.push_back({int(i), int(i)});
+            const dbf::Table* storedFrom = markStored(pairs, out);
             dbf::AppendBatch batch(out);
             for (source_.first(); !source_.eof(); source_.next()) {
                 out.append();
-                for (size_t i = 0; i < fields.size(); ++i)
-                    out.setValue(int(i), source_.value(int(i)));
+                moveRow(pairs, storedFrom, out);
                 out.post();
                 ++moved_;
             }

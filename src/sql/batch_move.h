@@ -8,6 +8,9 @@
 // two stations moving into one directory never write into, or delete, each other's.
 // Copy creates the destination with the source's fields and writes every row; an existing
 // destination is replaced only once the new table is complete.
+// From a table into a table of the same code page, a field of the same type, width and decimals
+// is copied as stored (no decoding and encoding) whenever its bytes are those writing its value
+// would give; other bytes (a number not in the written form, a damaged date) go through the value.
 #pragma once
 
 #include "error.h"
@@ -56,8 +59,11 @@ private:
     struct Pair {
         int source;
         int destination;
+        bool stored = false; // a table's field copied as stored when its bytes are as written
     };
     std::vector<Pair> resolve(const std::vector<dbf::FieldDef>& destinationFields) const;
+    const dbf::Table* markStored(std::vector<Pair>& pairs, const dbf::Table& destination) const;
+    void moveRow(const std::vector<Pair>& pairs, const dbf::Table* table, dbf::Table& destination) const;
     void executeAppend();
     void executeCopy();
 

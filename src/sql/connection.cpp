@@ -176,7 +176,9 @@ namespace {
 struct DbfVtab : sqlite3_vtab {
     DbfVtab() : sqlite3_vtab{} {}
     Connection::Context* ctx = nullptr;
+    std::string sqlName; // upper case
     std::string file;
+    std::string path; // the file found, as opened
     std::vector<dbf::FieldDef> fields;
     // The order of the text fields: the table's language driver's (SQL name collationName), or
     // byte order (null, "RTRIM") for a driver without one.
@@ -372,10 +374,12 @@ int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out
     try {
         auto v = std::make_unique<DbfVtab>();
         v->ctx = ctx;
+        v->sqlName = upper(ctx->pendingName);
         v->file = ctx->pendingFile;
         auto first = std::make_unique<dbf::Table>();
         dbf::Table& t = *first;
         t.open(ctx->dir, v->file, dbf::OpenMode::Shared);
+        v->path = t.path();
         v->fields = t.fields();
         v->rows = estimatedRows(t);
         usableTags(v->fields, indexDefsOf(t), v->tags, v->tagOfField);
@@ -1245,6 +1249,15 @@ Statement Connection::prepare(const std::string& text) {
 const std::vector<dbf::FieldDef>* Connection::tableFields(std::string_view tableName) const {
     auto it = ctx_->tables.find(upper(tableName));
     return it == ctx_->tables.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> Connection::statementFiles() const {
+    std::vector<std::string> files;
+    const auto& mine = ctx_->statementTables;
+    for (sqlite3_vtab* v : ctx_->vtabs)
+        if (std::find(mine.begin(), mine.end(), vt(v)->sqlName) != mine.end())
+            files.push_back(vt(v)->path);
+    return files;
 }
 
 const dbf::FieldDef* Connection::findField(std::string_view fieldName) const {

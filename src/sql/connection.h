@@ -54,6 +54,8 @@ public:
 
     // The fields of an attached table (for result column definitions); null when unknown.
     const std::vector<dbf::FieldDef>* tableFields(std::string_view tableName) const;
+    // The paths of the table files the last prepared statement reads.
+    std::vector<std::string> statementFiles() const;
     // The first table of the last prepared statement holding a field of that name.
     const dbf::FieldDef* findField(std::string_view fieldName) const;
 

@@ -216,9 +216,9 @@ void bindParameters(const Connection& conn, sqlite3_stmt* s, const std::string& 
     }
 }
 
-// Runs a prepared statement to its end and returns the snapshot of its rows.
-std::unique_ptr<detail::Result> readAll(const Connection& conn, sqlite3_stmt* s,
-                                            const std::string& text) {
+// The result columns of a prepared statement: the field of each column that is a table's field
+// (or the MIN or MAX of one), with unique names.
+std::vector<Column> resultColumns(const Connection& conn, sqlite3_stmt* s, const std::string& text) {
     const int n = sqlite3_column_count(s);
     if (n == 0) conn.fail(text, "the statement returns no rows");
     std::vector<Column> cols(static_cast<size_t>(n));
@@ -253,7 +253,14 @@ std::unique_ptr<detail::Result> readAll(const Connection& conn, sqlite3_stmt* s,
         }
         used.insert(c.def.name);
     }
+    return cols;
+}
 
+// Runs a prepared statement to its end and returns the snapshot of its rows.
+std::unique_ptr<detail::Result> readAll(const Connection& conn, sqlite3_stmt* s,
+                                            const std::string& text) {
+    std::vector<Column> cols = resultColumns(conn, s, text);
+    const int n = int(cols.size());
     auto result = std::make_unique<detail::Result>();
     for (;;) {
         int rc = sqlite3_step(s);
@@ -347,6 +354,105 @@ auto withConnection(const std::string& dir, F&& f) {
 }
 
 } // namespace
+
+namespace detail {
+
+// The rows of a running statement, read as they are walked: the statement's connection stays
+// leased to it, with the tables' open locks, until the last row is passed.
+class Stream : public dbf::Dataset {
+public:
+    Stream(std::unique_ptr<ConnectionLease> lease, sqlite3_stmt* stmt, std::string text,
+           std::vector<dbf::FieldDef> fields, std::vector<std::string> files)
+        : lease_(std::move(lease)), stmt_(stmt), text_(std::move(text)), fields_(std::move(fields)),
+          files_(std::move(files)) {}
+
+    // Reads the first row (an error here leaves the connection unkept).
+    void start() {
+        step();
+        bof_ = true;
+    }
+    const std::vector<std::string>& files() const { return files_; }
+
+    std::string name() const override { return text_; }
+    bool isOpen() const override { return true; }
+    const std::vector<dbf::FieldDef>& fields() const override { return fields_; }
+    void first() override {
+        if (row_ > 0) fail("a uni-directional query cannot go back to its first row");
+        bof_ = true;
+    }
+    void last() override { fail("a uni-directional query cannot go to its last row"); }
+    void next() override {
+        bof_ = false;
+        if (!eof_) step();
+    }
+    void prior() override { fail("a uni-directional query cannot go back"); }
+    bool eof() const override { return eof_; }
+    bool bof() const override { return bof_; }
+    long recordCount() const override { fail("a uni-directional query does not count its rows"); }
+    Bookmark bookmark() const override { return row_; }
+    void gotoBookmark(Bookmark) override { fail("a uni-directional query cannot go to a bookmark"); }
+
+    // The current row's value, as a snapshot gives it; empty past the end.
+    dbf::Value value(int field) const override {
+        if (eof_ || field < 0 || field >= int(fields_.size())) return {};
+        sqlite3_value* v = sqlite3_column_value(stmt_, field);
+        const int t = sqlite3_value_type(v);
+        if (t == SQLITE_NULL) return {};
+        auto text = [&] {
+            const unsigned char* p = sqlite3_value_text(v);
+            return std::string_view(reinterpret_cast<const char*>(p), size_t(sqlite3_value_bytes(v)));
+        };
+        switch (fields_[size_t(field)].type) {
+        case dbf::FieldType::Numeric:
+        case dbf::FieldType::Float:
+            if (t == SQLITE_INTEGER) return dbf::Value(double(sqlite3_value_int64(v)));
+            if (t == SQLITE_FLOAT) return dbf::Value(sqlite3_value_double(v));
+            return dbf::Value(std::string(text()));
+        case dbf::FieldType::Date: {
+            dbf::Date d;
+            return t == SQLITE_TEXT && parseIsoDate(text(), d) ? dbf::Value(d) : dbf::Value();
+        }
+        case dbf::FieldType::Logical:
+            return dbf::Value(sqlite3_value_int64(v) != 0);
+        case dbf::FieldType::Character:
+        case dbf::FieldType::Memo:
+            break;
+        }
+        return dbf::Value(std::string(text()));
+    }
+
+private:
+    void step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) {
+            if (!eof_) ++row_;
+            eof_ = false;
+            return;
+        }
+        eof_ = true;
+        if (rc == SQLITE_DONE) {
+            lease_.reset(); // the tables' locks go with the run
+            return;
+        }
+        const std::string why = sqlite3_errmsg((*lease_)->handle());
+        lease_->discard();
+        lease_.reset();
+        fail(why);
+    }
+    [[noreturn]] void fail(const std::string& what) const {
+        throw Error("SQL error in \"" + compactStatement(text_) + "\": " + what);
+    }
+
+    std::unique_ptr<ConnectionLease> lease_;
+    sqlite3_stmt* stmt_;
+    std::string text_;
+    std::vector<dbf::FieldDef> fields_;
+    std::vector<std::string> files_;
+    bool eof_ = true, bof_ = true;
+    Bookmark row_ = 0;
+};
+
+} // namespace detail
 
 Query::Query() = default;
 Query::Query(std::string directory) : dir_(std::move(directory)) {}
@@ -452,6 +558,7 @@ void Query::open() {
             result_.reset(); // the statement run in full gives the error in its own words
         }
     }
+    if (uniDirectional_ && (stream_ = openStream(text))) return;
     result_ = withConnection(dir_, [&](Connection& conn) {
         sqlite3_stmt* stmt = conn.prepareCached(text);
         if (!sqlite3_stmt_readonly(stmt)) conn.fail(text, "only SELECT statements can be opened");
@@ -460,8 +567,60 @@ void Query::open() {
     });
 }
 
+// The statement started on a connection of its own and on its first row; null when a column is
+// not a table's field (its field needs all its values). Repeated once on a new connection when
+// the kept one fails, as withConnection does.
+std::unique_ptr<detail::Stream> Query::openStream(const std::string& text) const {
+    for (const bool mayReuse : {true, false}) {
+        auto lease = std::make_unique<detail::ConnectionLease>(dir_, mayReuse);
+        const bool retry = mayReuse && lease->reused();
+        try {
+            Connection& conn = **lease;
+            sqlite3_stmt* stmt = conn.prepareCached(text);
+            if (!sqlite3_stmt_readonly(stmt)) conn.fail(text, "only SELECT statements can be opened");
+            std::vector<dbf::FieldDef> fields;
+            for (Column& c : resultColumns(conn, stmt, text)) {
+                if (!c.known) return nullptr;
+                fields.push_back(std::move(c.def));
+            }
+            bindParameters(conn, stmt, text, params_);
+            std::vector<std::string> files = conn.statementFiles();
+            auto stream = std::make_unique<detail::Stream>(std::move(lease), stmt, text, std::move(fields),
+                                                           std::move(files));
+            stream->start();
+            return stream;
+        } catch (const std::exception&) {
+            if (!retry) throw;
+            if (lease) lease->discard();
+        }
+    }
+    return nullptr; // not reached: the second attempt returns or throws
+}
+
+void Query::openSnapshot() {
+    const bool streamed = uniDirectional_;
+    uniDirectional_ = false;
+    try {
+        open();
+    } catch (...) {
+        uniDirectional_ = streamed;
+        throw;
+    }
+    uniDirectional_ = streamed;
+}
+
 void Query::close() {
+    stream_.reset();
     result_.reset();
+}
+
+void Query::setUniDirectional(bool on) {
+    close();
+    uniDirectional_ = on;
+}
+
+std::vector<std::string> Query::streamedFiles() const {
+    return stream_ ? stream_->files() : std::vector<std::string>{};
 }
 
 void Query::execSql() {
@@ -497,7 +656,7 @@ void Query::execSql() {
 
 const std::vector<dbf::FieldDef>& Query::fields() const {
     static const std::vector<dbf::FieldDef> none;
-    return result_ ? result_->fields() : none;
+    return isOpen() ? rows().fields() : none;
 }
 
 void Query::first() {
@@ -513,13 +672,13 @@ void Query::prior() {
     rows().prior();
 }
 bool Query::eof() const {
-    return result_ ? result_->eof() : true;
+    return isOpen() ? rows().eof() : true;
 }
 bool Query::bof() const {
-    return result_ ? result_->bof() : true;
+    return isOpen() ? rows().bof() : true;
 }
 long Query::recordCount() const {
-    return result_ ? result_->recordCount() : 0;
+    return isOpen() ? rows().recordCount() : 0;
 }
 dbf::Value Query::value(int field) const {
     return rows().value(field);
@@ -531,7 +690,8 @@ void Query::gotoBookmark(Bookmark b) {
     rows().gotoBookmark(b);
 }
 
-detail::Result& Query::rows() const {
+dbf::Dataset& Query::rows() const {
+    if (stream_) return *stream_;
     if (!result_) throw Error("SQL \"" + compactStatement(sqlText()) + "\": the query is not open");
     return *result_;
 }

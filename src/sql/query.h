@@ -9,6 +9,8 @@
 // query holds no lock on any table and its rows do not move when the tables change. (The thread
 // keeps its SQL connection for the next query over the directory, with the table files open but
 // unlocked: other stations, and exclusive opens here, see those tables closed.)
+// A uni-directional query (setUniDirectional) is walked once from its first row to its end and
+// reads its rows from the tables as it goes, without a snapshot: for batch moves.
 //
 //     sql::Query q(dir);
 //     q.addSql("select * from \"alba.dbf\" where Nnumfra = 0 and datfra<= :data");
@@ -33,6 +35,7 @@ namespace sql {
 
 namespace detail {
 class Result;
+class Stream;
 }
 
 class Query : public dbf::Dataset {
@@ -62,7 +65,22 @@ public:
     // its parameters in order, upper case and without ":".
     std::vector<std::string> prepare();
 
+    // Uni-directional: open() starts the statement and next() reads each row as the statement
+    // gives it, holding the tables' open locks until the last row is passed or the query closes;
+    // first() only before the first next(); last(), prior(), bookmarks and recordCount() are
+    // errors. Rows written to the tables during the walk may or may not be met. A statement with a
+    // column that is not a table's field (an expression, an aggregate) is read whole as usual,
+    // since its field comes from all its values. Changing it closes the query.
+    void setUniDirectional(bool on);
+    bool uniDirectional() const { return uniDirectional_; }
+    // Open, and walking the tables as it goes (not a snapshot).
+    bool streaming() const { return stream_ != nullptr; }
+    // The paths of the table files an open streaming query reads; empty for a snapshot.
+    std::vector<std::string> streamedFiles() const;
+
     void open();
+    // open() as a snapshot, uni-directional or not.
+    void openSnapshot();
     void close();
     // Runs a statement that returns no rows: CREATE TABLE makes a new dBase table in the
     // directory (an existing file is an error, never replaced). A SELECT is run and dropped.
@@ -70,7 +88,7 @@ public:
 
     // dbf::Dataset over the snapshot. The rows do not move when the tables change afterwards.
     std::string name() const override { return sqlText(); }
-    bool isOpen() const override { return result_ != nullptr; }
+    bool isOpen() const override { return result_ != nullptr || stream_ != nullptr; }
     const std::vector<dbf::FieldDef>& fields() const override;
     void first() override;
     void last() override;
@@ -85,12 +103,15 @@ public:
     void gotoBookmark(Bookmark b) override;
 
 private:
-    detail::Result& rows() const;
+    dbf::Dataset& rows() const;
+    std::unique_ptr<detail::Stream> openStream(const std::string& text) const;
 
     std::string dir_;
     std::vector<std::string> lines_;
     std::vector<std::pair<std::string, dbf::Value>> params_; // upper-case names
+    bool uniDirectional_ = false;
     std::unique_ptr<detail::Result> result_;
+    std::unique_ptr<detail::Stream> stream_;
 };
 
 } // namespace sql

@@ -4,13 +4,38 @@
 #include "form_documents.h"
 
 #include "core/ordres.h"
+#include "documents/desa.h"
+#include "documents/facturacio.h"
 #include "documents/sfac.h"
 #include "ui/messages.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 using namespace documents;
 using namespace mftest;
 
 namespace {
+
+// Whether some open file holds the append lock of the company's saved invoice lines.
+bool linesAppendLocked(const QString& company) {
+    for (const auto& e : std::filesystem::directory_iterator(company.toStdString())) {
+        if (QString::fromStdString(e.path().filename().string()).toUpper() != "FRESLIN.DBF") continue;
+        const int fd = ::open(e.path().c_str(), O_RDWR);
+        if (fd < 0) return false;
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = off_t(0xEFFFFFFFLL);
+        fl.l_len = 1;
+        const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+        ::close(fd);
+        return held;
+    }
+    return false;
+}
 
 class Runs : public Companies {
 protected:
@@ -410,6 +435,37 @@ TEST_F(Runs, WhatStopsARunBeforeItWritesAnything) {
         EXPECT_EQ(stock("A"), 100);
         EXPECT_EQ(temporaryLines(), 0u);
     }
+}
+
+// A run keeps the lines' append lock from one invoice to the next, and lets go of it at its end.
+TEST_F(Runs, ARunHoldsTheLinesAppendLockAcrossItsInvoices) {
+    template5(false, false, false);
+    templateClients();
+    std::vector<bool> held;
+    ProgresLot progres;
+    progres.Pas = [&] { held.push_back(linesAppendLocked(dir("A01"))); };
+    const ResultatLot r = FacturaPlantilla(5, QDate(1999, 1, 31), progres);
+    EXPECT_EQ(r.Fetes, 3);
+    EXPECT_EQ(held, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(linesAppendLocked(dir("A01")));
+    for (double number : {101.0, 102.0, 103.0})
+        EXPECT_EQ(lines(number).size(), 3u) << number;
+}
+
+// Held long enough, the lock goes back after a document, for the stations waiting, and the next
+// save takes it again.
+TEST_F(Runs, TheRunsLinesLockIsHandedBackBetweenDocuments) {
+    {
+        LiniesLot lot(TipusFactura(), std::chrono::milliseconds(0));
+        EXPECT_FALSE(linesAppendLocked(dir("A01")));
+        lot.Taula();
+        EXPECT_TRUE(linesAppendLocked(dir("A01")));
+        lot.DocumentFet();
+        EXPECT_FALSE(linesAppendLocked(dir("A01")));
+        lot.Taula();
+        EXPECT_TRUE(linesAppendLocked(dir("A01")));
+    }
+    EXPECT_FALSE(linesAppendLocked(dir("A01")));
 }
 
 } // namespace

@@ -214,4 +214,126 @@ TEST_F(Moves, CopyOntoATableInUseChangesNothing) {
     EXPECT_EQ(files, 2); // NUMERA.DBF and BUSY.DBF, no leftover
 }
 
+// A table's fields are copied as stored when their bytes are those writing their value would give;
+// any other bytes go through the value, exactly as a copy through a query writes them.
+TEST_F(Moves, FieldsAreCopiedAsStoredOnlyWhenStoredAsWritten) {
+    struct Case {
+        const char* field;
+        std::string stored, copied;
+    };
+    const std::vector<Case> cases = {
+        {"TEXT", "\xC0via  ", "\xC0via  "},           // a letter above ASCII, code page 1252
+        {"TEXT", std::string("ab\0\0\0\0", 6), "ab    "}, // NUL padding written as blanks
+        {"AMOUNT", "  12.50", "  12.50"},
+        {"AMOUNT", "   12.5", "  12.50"},             // too few decimals
+        {"AMOUNT", "  -0.00", "   0.00"},             // a negative zero
+        {"AMOUNT", "   0.50", "   0.50"},
+        {"AMOUNT", "    .50", "   0.50"},             // no digit before the point
+        {"AMOUNT", "*******", "       "},             // an overflow reads as no value
+        {"AMOUNT", "       ", "       "},
+        {"COUNT", " 007", "   7"},                   // leading zeros
+        {"COUNT", "  -4", "  -4"},
+        {"DAY", "20240229", "20240229"},
+        {"DAY", "20230229", "        "},             // no such day
+        {"DAY", "2024AB01", "        "},
+        {"DAY", "        ", "        "},
+        {"DONE", "T", "T"},
+        {"DONE", "y", "T"},
+        {"DONE", "?", " "},
+    };
+    const std::vector<dbf::FieldDef> fields = {C("TEXT", 6), N("AMOUNT", 7, 2), N("COUNT", 4), D("DAY"), L("DONE")};
+    dbf::Table::createTable(dst.path(), "RAW.DBF", fields);
+    {
+        dbf::Table raw;
+        raw.open(dst.path(), "RAW.DBF");
+        for (const Case& c : cases) {
+            raw.append();
+            raw.setRawValue(raw.fieldNo(c.field), c.stored);
+            raw.post();
+        }
+    }
+    auto check = [&](const char* file, const char* how) {
+        dbf::Table t;
+        t.open(dst.path(), file);
+        size_t i = 0;
+        for (t.first(); !t.eof(); t.next(), ++i) {
+            ASSERT_LT(i, cases.size());
+            EXPECT_EQ(std::string(t.rawValue(t.fieldNo(cases[i].field))), cases[i].copied)
+                << how << ": " << cases[i].field << " stored as \"" << cases[i].stored << "\"";
+        }
+        EXPECT_EQ(i, cases.size()) << how;
+    };
+
+    dbf::Table source;
+    source.open(dst.path(), "RAW.DBF");
+    sql::BatchMove copy(source, dst.path(), "FROMTAB.DBF");
+    copy.execute();
+    check("FROMTAB.DBF", "copied from the table");
+
+    dbf::Table::createTable(dst.path(), "APPENDED.DBF", fields);
+    dbf::Table appended;
+    appended.open(dst.path(), "APPENDED.DBF");
+    sql::BatchMove append(source, appended);
+    append.execute();
+    EXPECT_EQ(append.problemCount(), 0);
+    check("APPENDED.DBF", "appended from the table");
+
+    sql::Query q(dst.path());
+    q.setUniDirectional(true);
+    q.setSql("select * from raw");
+    q.open();
+    sql::BatchMove viaQuery(q, dst.path(), "FROMSQL.DBF");
+    viaQuery.execute();
+    check("FROMSQL.DBF", "copied through a query");
+}
+
+TEST_F(Moves, TablesOfTwoCodePagesCopyThroughTheValues) {
+    dbf::CreateOptions dos;
+    dos.languageDriver = 0x02; // code page 850
+    dbf::Table::createTable(srcDir, "DOS.DBF", {C("NOM", 6)}, dos);
+    {
+        dbf::Table t;
+        t.open(srcDir, "DOS.DBF");
+        t.append();
+        t.setValue("NOM", dbf::Value("Àvia"));
+        t.post();
+    }
+    dbf::Table::createTable(dst.path(), "WIN.DBF", {C("NOM", 6)});
+    dbf::Table source, win;
+    source.open(srcDir, "DOS.DBF");
+    win.open(dst.path(), "WIN.DBF");
+    sql::BatchMove move(source, win);
+    move.execute();
+    win.refresh();
+    win.first();
+    EXPECT_EQ(win.asString("NOM"), "Àvia");
+    EXPECT_EQ(std::string(win.rawValue(0)), "\xC0via  ");
+}
+
+// A query walked once that reads the destination's own file is read whole first: it would meet the
+// rows being appended (and never end), or hold open the table a copy replaces.
+TEST_F(Moves, AStreamedQueryOverTheDestinationIsReadWholeFirst) {
+    dbf::Table numera;
+    numera.open(dst.path(), "NUMERA.DBF");
+    sql::Query q(dst.path());
+    q.setUniDirectional(true);
+    q.setSql("select * from numera");
+    q.open();
+    sql::BatchMove twice(q, numera);
+    twice.execute();
+    EXPECT_EQ(twice.movedCount(), 1);
+    numera.refresh();
+    EXPECT_EQ(column(numera, "CTAULA"), (std::vector<std::string>{"CLIENTS.DBF", "CLIENTS.DBF"}));
+    numera.close();
+
+    q.setSql("select * from numera where NNUM = 1");
+    q.open();
+    sql::BatchMove replace(q, dst.path(), "NUMERA.DBF");
+    replace.execute();
+    EXPECT_EQ(replace.movedCount(), 2);
+    dbf::Table replaced;
+    replaced.open(dst.path(), "NUMERA.DBF");
+    EXPECT_EQ(replaced.recordCount(), 2);
+}
+
 } // namespace

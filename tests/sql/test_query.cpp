@@ -106,6 +106,30 @@ TEST_P(ProgramSelects, GiveTheirRowsInOrder) {
     q.open();
     EXPECT_EQ(integers(q, c.keyField), c.keys);
     EXPECT_EQ(q.recordCount(), long(c.keys.size()));
+
+    // Walked once from the tables, the rows and their fields are the snapshot's.
+    const std::vector<dbf::FieldDef> fields = q.fields();
+    std::vector<std::vector<std::string>> whole;
+    for (q.first(); !q.eof(); q.next()) {
+        whole.emplace_back();
+        for (size_t i = 0; i < fields.size(); ++i)
+            whole.back().push_back(q.value(int(i)).toString());
+    }
+    q.setUniDirectional(true);
+    q.open();
+    EXPECT_TRUE(q.streaming());
+    ASSERT_EQ(q.fields().size(), fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        EXPECT_TRUE(q.fields()[i].name == fields[i].name && q.fields()[i].type == fields[i].type &&
+                    q.fields()[i].width == fields[i].width && q.fields()[i].decimals == fields[i].decimals)
+            << fields[i].name;
+    std::vector<std::vector<std::string>> walked;
+    for (q.first(); !q.eof(); q.next()) {
+        walked.emplace_back();
+        for (size_t i = 0; i < fields.size(); ++i)
+            walked.back().push_back(q.value(int(i)).toString());
+    }
+    EXPECT_EQ(walked, whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -400,6 +424,78 @@ TEST_F(Tables, ExecSqlRunsOnlyWhatItCanDo) {
     EXPECT_NO_THROW(q.execSql());
     EXPECT_FALSE(q.isOpen());
     EXPECT_TRUE(dbf::Table::exists(dir.path(), "clients.dbf"));
+}
+
+TEST_F(Tables, AUniDirectionalQueryGoesForwardOnce) {
+    sql::Query q(dir.path());
+    q.setUniDirectional(true);
+    q.setSql("select * from alba where NNUMA >= :desde order by NNUMA");
+    q.setParam("desde", 6);
+    q.open();
+    ASSERT_TRUE(q.streaming());
+    q.first(); // before any step it is where it started
+    EXPECT_EQ(q.asInteger("NNUMA"), 6);
+    q.next();
+    EXPECT_EQ(q.asInteger("NNUMA"), 7);
+    EXPECT_THROW(q.first(), sql::Error);
+    EXPECT_THROW(q.prior(), sql::Error);
+    EXPECT_THROW(q.last(), sql::Error);
+    EXPECT_THROW(q.recordCount(), sql::Error);
+    EXPECT_THROW(q.gotoBookmark(0), sql::Error);
+    std::vector<long long> rest;
+    for (q.next(); !q.eof(); q.next())
+        rest.push_back(q.asInteger("NNUMA"));
+    EXPECT_EQ(rest, (std::vector<long long>{8, 9, 11}));
+    EXPECT_TRUE(q.value("NNUMA").isNull()); // past the end
+
+    // No row at all: at its end from the start.
+    q.setParam("desde", 1000);
+    q.open();
+    EXPECT_TRUE(q.eof());
+    EXPECT_TRUE(q.bof());
+}
+
+TEST_F(Tables, AUniDirectionalQueryHoldsItsTablesUntilItsEnd) {
+    sql::Query q(dir.path());
+    q.setUniDirectional(true);
+    q.setSql("select * from clients order by NCODICL");
+    q.open();
+    q.next();
+    auto takeExclusively = [&] {
+        dbf::Table t;
+        t.open(dir.path(), "CLIENTS.DBF", dbf::OpenMode::Exclusive);
+    };
+    EXPECT_THROW(takeExclusively(), dbf::LockError);
+
+    // Another query of this thread over the same directory runs beside it.
+    sql::Query other(dir.path());
+    other.setSql("select NCODICL from clients where NCODICL = 5");
+    other.open();
+    EXPECT_EQ(integers(other, "NCODICL"), (std::vector<long long>{5}));
+    EXPECT_EQ(q.asInteger("NCODICL"), 2);
+
+    while (!q.eof())
+        q.next();
+    EXPECT_NO_THROW(takeExclusively());
+
+    // Closed halfway, it lets go as well.
+    q.open();
+    q.next();
+    q.close();
+    EXPECT_NO_THROW(takeExclusively());
+}
+
+TEST_F(Tables, AUniDirectionalQueryOfExpressionsIsReadWhole) {
+    sql::Query q(dir.path());
+    q.setUniDirectional(true);
+    q.setSql("select NCODICL * 2 as DOBLE from clients order by NCODICL");
+    q.open();
+    EXPECT_FALSE(q.streaming());
+    EXPECT_EQ(q.recordCount(), 5);
+    EXPECT_EQ(integers(q, "DOBLE"), (std::vector<long long>{2, 4, 6, 8, 10}));
+    q.setSql("select * from nowhere");
+    EXPECT_THROW(q.open(), sql::Error);
+    EXPECT_FALSE(q.isOpen());
 }
 
 TEST(QueryDataset, ClosedQueryRefusesRows) {
