@@ -6,6 +6,7 @@
 #include <shapefil.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
@@ -110,12 +111,33 @@ void BM_ScanSum(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanSum)->Unit(benchmark::kMillisecond);
 
+// Puts the file's pages back in the system's cache as a read from disk leaves them: written out,
+// dropped from the cache and read through once.
+bool rereadFromDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    bool ok = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    std::vector<char> buf(1 << 20);
+    ssize_t n;
+    while (ok && (n = ::read(fd, buf.data(), buf.size())) > 0) {
+    }
+    ::close(fd);
+    return ok;
+}
+
 // The first scan of a new process (a station that has just started): the table's pages are in
 // the system's cache, but none is mapped into the process yet. A child process opens the table and
 // scans it twice; the time is the first scan's (open included), "warmMs" the second's and
-// "firstToWarm" their ratio, both taken in the same process.
+// "firstToWarm" their ratio, both taken in the same process. Arg 0: the pages as the writer of the
+// table left them (appended a row at a time by this process); arg 1: as a read from disk leaves them.
+// The cost of a first scan is mostly the kernel mapping the pages, a few large ones after a read
+// from disk, many small ones after small writes.
 void BM_ScanSumFirstInNewProcess(benchmark::State& state) {
     const std::string& file = linesTable();
+    if (state.range(0) == 1 && !rereadFromDisk((std::filesystem::path(benchDir().path) / file).string())) {
+        state.SkipWithError("cannot read the table back from disk");
+        return;
+    }
     double warm = 0, ratio = 0;
     for (auto _ : state) {
         int fds[2];
@@ -161,7 +183,7 @@ void BM_ScanSumFirstInNewProcess(benchmark::State& state) {
     state.counters["firstToWarm"] = ratio / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_ScanSumFirstInNewProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanSumFirstInNewProcess)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ScanSumShapelib(benchmark::State& state) {
     const std::string path = benchDir().path + "/" + linesTable();
