@@ -70,57 +70,47 @@ TFrmDalba::TFrmDalba(TFrmMALBA* llista, QWidget* parent) : TFrmDocument(TipusAlb
     setClientSize(amplada, alcada);
     TitolFitxa = (TextIdioma("Albarans", "Albaranes") + " (" + G().EmpresaActual + " )").left(50);
 
-    auto lbl = [this](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
-        return ui::NewLabel(this, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
-    };
-    auto edit = [this](const char* nom, ui::Rect r, const char* camp, int longitud,
-                       ui::CharCase cc = ui::CharCase::ecNormal) {
-        return ui::NewDBEdit(this, nom, r, &dsTM, QString::fromLatin1(camp), longitud, cc);
-    };
-    auto numeric = [this](const std::string& nom, ui::Rect r, const std::string& camp, int decimals, bool nomesLectura) {
-        return NewEditNumero(this, nom, r, &dsTM, camp, decimals, nomesLectura);
-    };
     const int dec = G().DecimalsEmpresa;
 
-    lbl("LblNNUMA", {8, 12, 50, 13}, "Número:");
+    Etiqueta("LblNNUMA", {8, 12, 50, 13}, "Número:");
     EdNUMTMP = ui::NewEdit(this, "EdNUMTMP", {60, 8, 64, 21}, 7);
-    EditNNUMA = edit("EditNNUMA", {60, 8, 64, 21}, "NNUMA", 7);
+    EditNNUMA = EditCamp("EditNNUMA", {60, 8, 64, 21}, "NNUMA", 7);
     EditNNUMA->setReadOnly(true);
     EditNNUMA->setDataReadOnly(true);
     EditClau = EditNNUMA;
-    lbl("LblDATFRA", {132, 12, 34, 13}, "Data:", "Fecha:");
+    Etiqueta("LblDATFRA", {132, 12, 34, 13}, "Data:", "Fecha:");
     EditDATFRA = core::NewDBData(this, "EditDATFRA", {168, 8, 84, 21}, &dsTM, "DATFRA");
-    lbl("LblNCODICL", {262, 12, 42, 13}, "Client:", "Cliente:");
-    EditNCODICL = edit("EditNCODICL", {306, 8, 60, 21}, "NCODICL", 7, ui::CharCase::ecUpperCase);
+    Etiqueta("LblNCODICL", {262, 12, 42, 13}, "Client:", "Cliente:");
+    EditNCODICL = EditCamp("EditNCODICL", {306, 8, 60, 21}, "NCODICL", 7, ui::CharCase::ecUpperCase);
     SBtnCLIENTS = ui::NewSpeedButton(this, "SBtnCLIENTS", {368, 8, 21, 21}, "...");
     DBTxtCNOMCLI = ui::NewDBText(this, "DBTxtCNOMCLI", {394, 12, 238, 13}, &dsTM, "CNOMCLI");
 
-    lbl("LblNTARIFA", {8, 38, 40, 13}, "Tarifa:");
-    EditNTARIFA = edit("EditNTARIFA", {60, 34, 22, 21}, "NTARIFA", 1);
+    Etiqueta("LblNTARIFA", {8, 38, 40, 13}, "Tarifa:");
+    EditNTARIFA = EditCamp("EditNTARIFA", {60, 34, 22, 21}, "NTARIFA", 1);
     DBChkLREQ = ui::NewDBCheckBox(this, "DBChkLREQ", {132, 36, 136, 17}, "R.Equivalència", "R.Equivalencia",
                                   &dsTM, "LREQ");
-    lbl("LblNNUMF", {496, 38, 46, 13}, "Factura:");
-    EditNNUMF = edit("EditNNUMF", {548, 34, 84, 21}, "NNUMFRA", 7);
+    Etiqueta("LblNNUMF", {496, 38, 46, 13}, "Factura:");
+    EditNNUMF = EditCamp("EditNNUMF", {548, 34, 84, 21}, "NNUMFRA", 7);
     EditNNUMF->setReadOnly(true);
     EditNNUMF->setDataReadOnly(true);
     EditNNUMF->setFocusPolicy(Qt::NoFocus);
 
-    EditCONCEPTE1 = edit("EditCONCEPTE1", {8, 62, 624, 21}, "CONCEPTE1", 95);
-    EditCONCEPTE2 = edit("EditCONCEPTE2", {8, 84, 624, 21}, "CONCEPTE2", 95);
-    EditCONCEPTE3 = edit("EditCONCEPTE3", {8, 106, 624, 21}, "CONCEPTE3", 95);
+    EditCONCEPTE1 = EditCamp("EditCONCEPTE1", {8, 62, 624, 21}, "CONCEPTE1", 95);
+    EditCONCEPTE2 = EditCamp("EditCONCEPTE2", {8, 84, 624, 21}, "CONCEPTE2", 95);
+    EditCONCEPTE3 = EditCamp("EditCONCEPTE3", {8, 106, 624, 21}, "CONCEPTE3", 95);
 
     CreaGraella({8, 132, 616, 160}, 3112);
     GrLinies->setObjectName(QStringLiteral("GrFRESLIN"));
     GrFRESLIN = GrLinies;
 
     Trams = NewEditsTrams(this, &dsTM, 298);
-    lbl("LblXDTE", {8, 370, 62, 13}, "Dpte. Art.:", "Dto.Art.");
-    EditXDTE = numeric("EditXDTE", {72, 366, 44, 21}, "XDTE", 2, false);
-    EditNIMPDTE = numeric("EditNIMPDTE", {118, 366, 76, 21}, "NIMPDTE", dec, true);
-    lbl("LblNOTAPEU", {8, 396, 66, 13}, "Nota al peu:", "Nota al pie:");
-    EditNOTAPEU = edit("EditNOTAPEU", {76, 392, 330, 21}, "NOTAPEU", 70);
-    lbl("LblNTOTAL", {420, 396, 80, 13}, "Total albaràn:");
-    EditNTOTAL = numeric("EditNTOTAL", {504, 392, 128, 21}, "NTOTAL", dec, true);
+    Etiqueta("LblXDTE", {8, 370, 62, 13}, "Dpte. Art.:", "Dto.Art.");
+    EditXDTE = EditNumero("EditXDTE", {72, 366, 44, 21}, "XDTE", 2, false);
+    EditNIMPDTE = EditNumero("EditNIMPDTE", {118, 366, 76, 21}, "NIMPDTE", dec, true);
+    Etiqueta("LblNOTAPEU", {8, 396, 66, 13}, "Nota al peu:", "Nota al pie:");
+    EditNOTAPEU = EditCamp("EditNOTAPEU", {76, 392, 330, 21}, "NOTAPEU", 70);
+    Etiqueta("LblNTOTAL", {420, 396, 80, 13}, "Total albaràn:");
+    EditNTOTAL = EditNumero("EditNTOTAL", {504, 392, 128, 21}, "NTOTAL", dec, true);
     CreaBotons(amplada, alcada);
     PrimerControl = EditDATFRA;
 

@@ -87,13 +87,6 @@ TFrmDCOMPRES::TFrmDCOMPRES(TFrmMCOMPRES* llista, QWidget* parent)
     TitolFitxa =
         (TextIdioma("Compres i despeses", "Compras y gastos") + " (" + G().EmpresaActual + " )").left(50);
 
-    auto lbl = [this](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
-        return ui::NewLabel(this, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
-    };
-    auto edit = [this](const char* nom, ui::Rect r, const char* camp, int longitud,
-                       ui::CharCase cc = ui::CharCase::ecNormal) {
-        return ui::NewDBEdit(this, nom, r, &dsTM, QString::fromLatin1(camp), longitud, cc);
-    };
     // A typed number is bounded by what its field holds (sign and separator included): a rate
     // "100,00", an amount 15 characters; a read-only one by nothing.
     constexpr int taxa = 6, quantia = 15, nomesLectura = 0;
@@ -113,32 +106,32 @@ TFrmDCOMPRES::TFrmDCOMPRES(TFrmMCOMPRES* llista, QWidget* parent)
     // A supplier's bases carry cents whatever the company keeps: typed bases are never rounded.
     const int decBase = std::max(dec, 2);
 
-    lbl("LblNNUMC", {8, 12, 70, 13}, "Comprovant:", "Comprobante:");
+    Etiqueta("LblNNUMC", {8, 12, 70, 13}, "Comprovant:", "Comprobante:");
     EdNUMTMP = ui::NewEdit(this, "EdNUMTMP", {80, 8, 64, 21}, 7);
-    EditNNUMC = edit("EditNNUMC", {80, 8, 64, 21}, "NNUMC", 7);
+    EditNNUMC = EditCamp("EditNNUMC", {80, 8, 64, 21}, "NNUMC", 7);
     EditClau = EditNNUMC;
-    lbl("LblNUMTRIM", {154, 12, 58, 13}, "Trimestre:");
-    EditNUMTRIM = edit("EditNUMTRIM", {214, 8, 22, 21}, "NUMTRIM", 1);
-    EditNANYFIS = edit("EditNANYFIS", {238, 8, 44, 21}, "NANYFIS", 4);
-    lbl("LblDATFRA", {292, 12, 58, 13}, "Data Fra.:", "Fecha Fra.:");
+    Etiqueta("LblNUMTRIM", {154, 12, 58, 13}, "Trimestre:");
+    EditNUMTRIM = EditCamp("EditNUMTRIM", {214, 8, 22, 21}, "NUMTRIM", 1);
+    EditNANYFIS = EditCamp("EditNANYFIS", {238, 8, 44, 21}, "NANYFIS", 4);
+    Etiqueta("LblDATFRA", {292, 12, 58, 13}, "Data Fra.:", "Fecha Fra.:");
     EditDATFRA = core::NewDBData(this, "EditDATFRA", {352, 8, 84, 21}, &dsTM, "DATFRA");
     DBChkLREQ = ui::NewDBCheckBox(this, "DBChkLREQ", {452, 10, 180, 17},
                                   "Rec. Equivalència:", "Rec. Equivalencia", &dsTM, "LREQ");
 
-    lbl("LblNCODIPR", {8, 38, 70, 13}, "Proveïdor:", "Proveedor:");
-    EditNCODIPR = edit("EditNCODIPR", {80, 34, 60, 21}, "NCODIPR", 7, ui::CharCase::ecUpperCase);
+    Etiqueta("LblNCODIPR", {8, 38, 70, 13}, "Proveïdor:", "Proveedor:");
+    EditNCODIPR = EditCamp("EditNCODIPR", {80, 34, 60, 21}, "NCODIPR", 7, ui::CharCase::ecUpperCase);
     SBtnPROVEID = ui::NewSpeedButton(this, "SBtnPROVEID", {142, 34, 21, 21}, "...");
-    EditCNOMP = edit("EditCNOMP", {168, 34, 300, 21}, "CNOMP", 50);
+    EditCNOMP = EditCamp("EditCNOMP", {168, 34, 300, 21}, "CNOMP", 50);
     EditCNOMP->setReadOnly(true);
     EditCNOMP->setFocusPolicy(Qt::NoFocus);
-    lbl("LblCNIF", {478, 38, 26, 13}, "NIF:");
-    EditCNIF = edit("EditCNIF", {506, 34, 90, 21}, "CNIF", 9, ui::CharCase::ecUpperCase);
+    Etiqueta("LblCNIF", {478, 38, 26, 13}, "NIF:");
+    EditCNIF = EditCamp("EditCNIF", {506, 34, 90, 21}, "CNIF", 9, ui::CharCase::ecUpperCase);
 
-    lbl("LblNCTEEOS", {8, 64, 104, 13}, "Grup de despeses:", "Grupo de gastos:");
-    EditNCTEEOS = edit("EditNCTEEOS", {114, 60, 50, 21}, "NCTEEOS", 5);
+    Etiqueta("LblNCTEEOS", {8, 64, 104, 13}, "Grup de despeses:", "Grupo de gastos:");
+    EditNCTEEOS = EditCamp("EditNCTEEOS", {114, 60, 50, 21}, "NCTEEOS", 5);
     SBtnGREOS = ui::NewSpeedButton(this, "SBtnGREOS", {166, 60, 21, 21}, "...");
-    LblNOMGRUP = lbl("LblNOMGRUP", {192, 64, 200, 13}, "");
-    lbl("LblDATAPAG", {400, 64, 84, 13}, "Data pagament:", "Fecha Pago:");
+    LblNOMGRUP = Etiqueta("LblNOMGRUP", {192, 64, 200, 13}, "");
+    Etiqueta("LblDATAPAG", {400, 64, 84, 13}, "Data pagament:", "Fecha Pago:");
     EditDATAPAG = core::NewDBData(this, "EditDATAPAG", {486, 60, 84, 21}, &dsTM, "DATAPAG");
 
     ChkLDETALL = ui::NewDBCheckBox(this, "ChkLDETALL", {8, 88, 150, 17}, "Detall Articles",
@@ -150,11 +143,11 @@ TFrmDCOMPRES::TFrmDCOMPRES(TFrmMCOMPRES* llista, QWidget* parent)
     GrLinies->setObjectName(QStringLiteral("GrFRESLIN"));
     GrFRESLIN = GrLinies;
 
-    lbl("LblNBASE", {8, 312, 34, 13}, "Base:");
-    lbl("LblXIVA", {132, 312, 44, 13}, "% IVA :");
-    lbl("LblNIVA", {220, 312, 64, 13}, "Import IVA:", "Importe IVA:");
-    lbl("LblXREQ", {374, 312, 44, 13}, "% R.Eq.");
-    lbl("LblNREQ", {466, 312, 76, 13}, "Import R.Eq.", "Importe R.Eq.:");
+    Etiqueta("LblNBASE", {8, 312, 34, 13}, "Base:");
+    Etiqueta("LblXIVA", {132, 312, 44, 13}, "% IVA :");
+    Etiqueta("LblNIVA", {220, 312, 64, 13}, "Import IVA:", "Importe IVA:");
+    Etiqueta("LblXREQ", {374, 312, 44, 13}, "% R.Eq.");
+    Etiqueta("LblNREQ", {466, 312, 76, 13}, "Import R.Eq.", "Importe R.Eq.:");
     for (int k = 0; k < 3; ++k) {
         const int y = 308 + 22 * k;
         const std::string n = std::to_string(k + 1);
@@ -164,16 +157,16 @@ TFrmDCOMPRES::TFrmDCOMPRES(TFrmMCOMPRES* llista, QWidget* parent)
         EditXREQ[k] = numeric("EditXREQ" + n, {420, y, 40, 21}, "XREQ" + n, 2, taxa);
         EditNREQ[k] = numeric("EditNREQ" + n, {544, y, 88, 21}, "NREQ" + n, dec, quantia);
     }
-    LblDTE = lbl("LblDTE", {8, 382, 62, 13}, "Dpte. Art.:", "Dto. Art.:");
+    LblDTE = Etiqueta("LblDTE", {8, 382, 62, 13}, "Dpte. Art.:", "Dto. Art.:");
     EditXDTE = numeric("EditXDTE", {72, 378, 44, 21}, "XDTE", 2, taxa);
     EditNIMPDTE = numeric("EditNIMPDTE", {118, 378, 76, 21}, "NIMPDTE", dec, quantia);
-    LblDTEPP = lbl("LblDTEPP", {202, 382, 58, 13}, "Dpte. PP:", "Dto. PP.:");
+    LblDTEPP = Etiqueta("LblDTEPP", {202, 382, 58, 13}, "Dpte. PP:", "Dto. PP.:");
     EditXDTEPP = numeric("EditXDTEPP", {262, 378, 44, 21}, "XDTEPP", 2, taxa);
     EditNIMPDTPP = numeric("EditNIMPDTPP", {308, 378, 76, 21}, "NIMPDTPP", dec, quantia);
-    lbl("LblXIRPF", {392, 382, 30, 13}, "IRPF:");
+    Etiqueta("LblXIRPF", {392, 382, 30, 13}, "IRPF:");
     EditXIRPF = numeric("EditXIRPF", {424, 378, 44, 21}, "XIRPF", 2, taxa);
     EditNIRPF = numeric("EditNIRPF", {470, 378, 76, 21}, "NIRPF", dec, nomesLectura);
-    lbl("LblNTOTAL", {392, 408, 80, 13}, "Total factura:");
+    Etiqueta("LblNTOTAL", {392, 408, 80, 13}, "Total factura:");
     EditNTOTAL = numeric("EditNTOTAL", {504, 404, 128, 21}, "NTOTAL", dec, quantia);
     CreaBotons(amplada, alcada);
     PrimerControl = EditDATFRA;

@@ -56,53 +56,41 @@ TFrmDFRES::TFrmDFRES(TFrmMFRES* llista, QWidget* parent)
     TitolFitxa = (TextIdioma("Factures", "Facturas") + " (" + G().EmpresaActual + " )").left(50);
     TableAlba.setObjectName(QStringLiteral("TableAlba"));
 
-    auto lbl = [this](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
-        return ui::NewLabel(this, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
-    };
-    auto edit = [this](const char* nom, ui::Rect r, const char* camp, int longitud,
-                       ui::CharCase cc = ui::CharCase::ecNormal) {
-        return ui::NewDBEdit(this, nom, r, &dsTM, QString::fromLatin1(camp), longitud, cc);
-    };
-    auto numeric = [this](const char* nom, ui::Rect r, const char* camp, int decimals, bool nomesLectura) {
-        return NewEditNumero(this, nom, r, &dsTM, camp, decimals, nomesLectura);
-    };
-    const int dec = G().DecimalsEmpresa;
-
-    lbl("LblNNUMFRA", {8, 12, 50, 13}, "Número:");
+    Etiqueta("LblNNUMFRA", {8, 12, 50, 13}, "Número:");
     EdNUMTMP = ui::NewEdit(this, "EdNUMTMP", {60, 8, 64, 21}, 7);
-    EditNNUMFRA = edit("EditNNUMFRA", {60, 8, 64, 21}, "NNUMFRA", 7);
+    EditNNUMFRA = EditCamp("EditNNUMFRA", {60, 8, 64, 21}, "NNUMFRA", 7);
     EditClau = EditNNUMFRA;
-    lbl("LblDATFRA", {132, 12, 34, 13}, "Data:", "Fecha:");
+    Etiqueta("LblDATFRA", {132, 12, 34, 13}, "Data:", "Fecha:");
     EditDATFRA = core::NewDBData(this, "EditDATFRA", {168, 8, 84, 21}, &dsTM, "DATFRA");
-    lbl("LblNCODICL", {262, 12, 42, 13}, "Client:", "Cliente:");
-    EditNCODICL = edit("EditNCODICL", {306, 8, 60, 21}, "NCODICL", 7, ui::CharCase::ecUpperCase);
+    Etiqueta("LblNCODICL", {262, 12, 42, 13}, "Client:", "Cliente:");
+    EditNCODICL = EditCamp("EditNCODICL", {306, 8, 60, 21}, "NCODICL", 7, ui::CharCase::ecUpperCase);
     SBtnCLIENTS = ui::NewSpeedButton(this, "SBtnCLIENTS", {368, 8, 21, 21}, "...");
     DBTxtCNOMCLI = ui::NewDBText(this, "DBTxtCNOMCLI", {394, 12, 238, 13}, &dsTM, "CNOMCLI");
 
-    lbl("LblCODIG", {8, 38, 78, 13}, "Grup Clients:", "Grupo cliente:");
-    EditCODIG = edit("EditCODIG", {88, 34, 50, 21}, "CODIG", 5);
+    Etiqueta("LblCODIG", {8, 38, 78, 13}, "Grup Clients:", "Grupo cliente:");
+    EditCODIG = EditCamp("EditCODIG", {88, 34, 50, 21}, "CODIG", 5);
     SBtnGRCLI = ui::NewSpeedButton(this, "SBtnGRCLI", {140, 34, 21, 21}, "...");
-    LblNOMGRUP = lbl("LblNOMGRUP", {166, 38, 150, 13}, "");
-    lbl("LblCPOSTAL", {322, 38, 34, 13}, "Zona:");
-    EditCPOSTAL = edit("EditCPOSTAL", {358, 34, 56, 21}, "CPOSTAL", 5, ui::CharCase::ecUpperCase);
-    lbl("LblNTARIFA", {422, 38, 40, 13}, "Tarifa:");
-    EditNTARIFA = edit("EditNTARIFA", {464, 34, 22, 21}, "NTARIFA", 1);
+    LblNOMGRUP = Etiqueta("LblNOMGRUP", {166, 38, 150, 13}, "");
+    Etiqueta("LblCPOSTAL", {322, 38, 34, 13}, "Zona:");
+    EditCPOSTAL = EditCamp("EditCPOSTAL", {358, 34, 56, 21}, "CPOSTAL", 5, ui::CharCase::ecUpperCase);
+    Etiqueta("LblNTARIFA", {422, 38, 40, 13}, "Tarifa:");
+    EditNTARIFA = EditCamp("EditNTARIFA", {464, 34, 22, 21}, "NTARIFA", 1);
     DBChkLREQ = ui::NewDBCheckBox(this, "DBChkLREQ", {496, 36, 136, 17}, "R.Equivalència", "R.Equivalencia",
                                   &dsTM, "LREQ");
 
-    lbl("LblNCODIVEN", {8, 64, 78, 13}, " Venedor:", "Vendedor:");
-    EditNCODIVEN = edit("EditNCODIVEN", {88, 60, 50, 21}, "NCODIVEN", 5);
+    Etiqueta("LblNCODIVEN", {8, 64, 78, 13}, " Venedor:", "Vendedor:");
+    EditNCODIVEN = EditCamp("EditNCODIVEN", {88, 60, 50, 21}, "NCODIVEN", 5);
     SBtnVDORS = ui::NewSpeedButton(this, "SBtnVDORS", {140, 60, 21, 21}, "...");
-    LblCNOMVEN = lbl("LblCNOMVEN", {166, 64, 150, 13}, "");
-    lbl("LblDATACOB", {322, 64, 56, 13}, "Cobrada:");
+    LblCNOMVEN = Etiqueta("LblCNOMVEN", {166, 64, 150, 13}, "");
+    Etiqueta("LblDATACOB", {322, 64, 56, 13}, "Cobrada:");
     EditDATACOB = core::NewDBData(this, "EditDATACOB", {380, 60, 84, 21}, &dsTM, "DATACOB");
     ChkAlba = ui::NewCheckBox(this, "ChkAlba", {472, 62, 160, 17}, "Factura per albarans", "Factura por albaranes");
     DBChkLCOMPTAB = ui::NewDBCheckBox(this, "DBChkLCOMPTAB", {472, 80, 160, 17}, "Comptabilit.", "Contabilizada",
                                       &dsTM, "LCOMPTAB");
 
-    EditCONCEPTE1 = edit("EditCONCEPTE1", {8, 98, 624, 21}, "CONCEPTE1", 95);
-    EditCONCEPTE2 = edit("EditCONCEPTE2", {8, 120, 624, 21}, "CONCEPTE2", 95);
-    EditCONCEPTE3 = edit("EditCONCEPTE3", {8, 142, 624, 21}, "CONCEPTE3", 95);
+    EditCONCEPTE1 = EditCamp("EditCONCEPTE1", {8, 98, 624, 21}, "CONCEPTE1", 95);
+    EditCONCEPTE2 = EditCamp("EditCONCEPTE2", {8, 120, 624, 21}, "CONCEPTE2", 95);
+    EditCONCEPTE3 = EditCamp("EditCONCEPTE3", {8, 142, 624, 21}, "CONCEPTE3", 95);
 
     CreaGraella({8, 168, 616, 142}, 3022);
     GrLinies->setObjectName(QStringLiteral("GrFRESLIN"));
@@ -118,19 +106,7 @@ TFrmDFRES::TFrmDFRES(TFrmMFRES* llista, QWidget* parent)
     PanelAlba->hide();
 
     Trams = NewEditsTrams(this, &dsTM, 316);
-    lbl("LblXDTE", {8, 388, 62, 13}, "Dpte. Art.:", "Dto.Art.");
-    EditXDTE = numeric("EditXDTE", {72, 384, 44, 21}, "XDTE", 2, false);
-    EditNIMPDTE = numeric("EditNIMPDTE", {118, 384, 76, 21}, "NIMPDTE", dec, true);
-    lbl("LblXDTEPP", {202, 388, 58, 13}, "Dpte. PP:", "Dto. PP.:");
-    EditXDTEPP = numeric("EditXDTEPP", {262, 384, 44, 21}, "XDTEPP", 2, false);
-    EditNIMPDTPP = numeric("EditNIMPDTPP", {308, 384, 76, 21}, "NIMPDTPP", dec, true);
-    lbl("LblXIRPF", {392, 388, 30, 13}, "IRPF:");
-    EditXIRPF = numeric("EditXIRPF", {424, 384, 44, 21}, "XIRPF", 2, false);
-    EditNIRPF = numeric("EditNIRPF", {470, 384, 76, 21}, "NIRPF", dec, true);
-    lbl("LblNOTAPEU", {8, 414, 66, 13}, "Nota al peu:", "Nota al pie:");
-    EditNOTAPEU = edit("EditNOTAPEU", {76, 410, 330, 21}, "NOTAPEU", 70);
-    lbl("LblNTOTAL", {420, 414, 80, 13}, "Total factura:");
-    EditNTOTAL = numeric("EditNTOTAL", {504, 410, 128, 21}, "NTOTAL", dec, true);
+    static_cast<EditsPeuFactura&>(*this) = NewEditsPeuFactura(this, &dsTM, 384);
     CreaBotons(amplada, alcada);
     PrimerControl = EditDATFRA;
 

@@ -15,7 +15,7 @@ namespace documents {
 
 class TFrmMFRES;
 
-class TFrmDFRES : public TFrmDocument {
+class TFrmDFRES : public TFrmDocument, public EditsPeuFactura {
     Q_OBJECT
 public:
     explicit TFrmDFRES(TFrmMFRES* llista, QWidget* parent = nullptr);
@@ -27,7 +27,7 @@ public:
     ui::DBEdit* EditNNUMFRA = nullptr;
     core::TDBNum *EditDATFRA = nullptr, *EditDATACOB = nullptr;
     ui::DBEdit *EditNCODICL = nullptr, *EditCODIG = nullptr, *EditCPOSTAL = nullptr, *EditNTARIFA = nullptr,
-               *EditNCODIVEN = nullptr, *EditNOTAPEU = nullptr;
+               *EditNCODIVEN = nullptr;
     ui::DBEdit *EditCONCEPTE1 = nullptr, *EditCONCEPTE2 = nullptr, *EditCONCEPTE3 = nullptr;
     ui::SpeedButton *SBtnCLIENTS = nullptr, *SBtnGRCLI = nullptr, *SBtnVDORS = nullptr;
     ui::DBText* DBTxtCNOMCLI = nullptr;
@@ -38,8 +38,6 @@ public:
     ui::Panel* PanelAlba = nullptr;
     ui::DBGrid* GrAlba = nullptr;
     ui::Button *BtUn = nullptr, *BtnTots = nullptr, *BtnTreu = nullptr;
-    core::TDBNum *EditXDTE = nullptr, *EditNIMPDTE = nullptr, *EditXDTEPP = nullptr, *EditNIMPDTPP = nullptr,
-                 *EditXIRPF = nullptr, *EditNIRPF = nullptr, *EditNTOTAL = nullptr;
     EditsTrams Trams; // the rows of the three VAT groups
 
     bool Cobrant = false;

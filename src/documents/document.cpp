@@ -793,15 +793,18 @@ core::TDBNum* NewEditNumero(QWidget* parent, const std::string& nom, ui::Rect r,
     return e;
 }
 
+core::TDBNum* TFrmDocument::EditNumero(const std::string& nom, ui::Rect r, const std::string& camp, int decimals,
+                                       bool nomesLectura) {
+    return NewEditNumero(this, nom, r, &dsTM, camp, decimals, nomesLectura);
+}
+
 EditsTrams NewEditsTrams(QWidget* parent, ui::DataSource* ds, int y) {
-    auto lbl = [parent](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
-        ui::NewLabel(parent, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
-    };
-    lbl("LblNBASE", {8, y + 4, 34, 13}, "Base:");
-    lbl("LblXIVA", {132, y + 4, 44, 13}, "% IVA :");
-    lbl("LblNIVA", {220, y + 4, 64, 13}, "Import IVA:", "Importe IVA");
-    lbl("LblXREQ", {374, y + 4, 44, 13}, "% R.Eq.");
-    lbl("LblNREQ", {466, y + 4, 76, 13}, "Import R.Eq.", "Importe R.Eq.:");
+    using masterfiles::NewEtiqueta;
+    NewEtiqueta(parent, "LblNBASE", {8, y + 4, 34, 13}, "Base:");
+    NewEtiqueta(parent, "LblXIVA", {132, y + 4, 44, 13}, "% IVA :");
+    NewEtiqueta(parent, "LblNIVA", {220, y + 4, 64, 13}, "Import IVA:", "Importe IVA");
+    NewEtiqueta(parent, "LblXREQ", {374, y + 4, 44, 13}, "% R.Eq.");
+    NewEtiqueta(parent, "LblNREQ", {466, y + 4, 76, 13}, "Import R.Eq.", "Importe R.Eq.:");
     const int dec = G().DecimalsEmpresa;
     EditsTrams t;
     for (int k = 0; k < 3; ++k) {
@@ -814,6 +817,26 @@ EditsTrams NewEditsTrams(QWidget* parent, ui::DataSource* ds, int y) {
         t.EditNREQ[k] = NewEditNumero(parent, "EditNREQ" + n, {544, fila, 88, 21}, ds, "NREQ" + n, dec, true);
     }
     return t;
+}
+
+EditsPeuFactura NewEditsPeuFactura(QWidget* parent, ui::DataSource* ds, int y) {
+    using masterfiles::NewEtiqueta;
+    const int dec = G().DecimalsEmpresa;
+    EditsPeuFactura p;
+    NewEtiqueta(parent, "LblXDTE", {8, y + 4, 62, 13}, "Dpte. Art.:", "Dto.Art.");
+    p.EditXDTE = NewEditNumero(parent, "EditXDTE", {72, y, 44, 21}, ds, "XDTE", 2, false);
+    p.EditNIMPDTE = NewEditNumero(parent, "EditNIMPDTE", {118, y, 76, 21}, ds, "NIMPDTE", dec, true);
+    NewEtiqueta(parent, "LblXDTEPP", {202, y + 4, 58, 13}, "Dpte. PP:", "Dto. PP.:");
+    p.EditXDTEPP = NewEditNumero(parent, "EditXDTEPP", {262, y, 44, 21}, ds, "XDTEPP", 2, false);
+    p.EditNIMPDTPP = NewEditNumero(parent, "EditNIMPDTPP", {308, y, 76, 21}, ds, "NIMPDTPP", dec, true);
+    NewEtiqueta(parent, "LblXIRPF", {392, y + 4, 30, 13}, "IRPF:");
+    p.EditXIRPF = NewEditNumero(parent, "EditXIRPF", {424, y, 44, 21}, ds, "XIRPF", 2, false);
+    p.EditNIRPF = NewEditNumero(parent, "EditNIRPF", {470, y, 76, 21}, ds, "NIRPF", dec, true);
+    NewEtiqueta(parent, "LblNOTAPEU", {8, y + 30, 66, 13}, "Nota al peu:", "Nota al pie:");
+    p.EditNOTAPEU = masterfiles::NewEditCamp(parent, ds, "EditNOTAPEU", {76, y + 26, 330, 21}, "NOTAPEU", 70);
+    NewEtiqueta(parent, "LblNTOTAL", {420, y + 30, 80, 13}, "Total factura:");
+    p.EditNTOTAL = NewEditNumero(parent, "EditNTOTAL", {504, y + 26, 128, 21}, ds, "NTOTAL", dec, true);
+    return p;
 }
 
 void EsborraDeLlista(ui::Table& llista, const TipusDocument& tipus, double numero) {

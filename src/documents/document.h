@@ -147,6 +147,17 @@ protected:
     // Text of a record that already has the typed number, for the duplicate message.
     virtual QString NomRegistreExistent(dbf::Table& capcalera) const;
 
+    // The header's controls on dsTM: a label (with its Spanish caption), a text field and a number
+    // (see NewEditNumero).
+    ui::Label* Etiqueta(const char* nom, ui::Rect r, const char* ca, const char* es = "") {
+        return masterfiles::NewEtiqueta(this, nom, r, ca, es);
+    }
+    ui::DBEdit* EditCamp(const char* nom, ui::Rect r, const char* camp, int longitud,
+                         ui::CharCase cc = ui::CharCase::ecNormal) {
+        return masterfiles::NewEditCamp(this, &dsTM, nom, r, camp, longitud, cc);
+    }
+    core::TDBNum* EditNumero(const std::string& nom, ui::Rect r, const std::string& camp, int decimals,
+                             bool nomesLectura);
     // The buttons along the bottom and the line grid (columns of the line tables).
     void CreaBotons(int amplada, int alcada);
     void CreaGraella(ui::Rect r, int helpContext);
@@ -187,6 +198,14 @@ struct EditsTrams {
     core::TDBNum *EditNBASE[3] = {}, *EditXIVA[3] = {}, *EditNIVA[3] = {}, *EditXREQ[3] = {}, *EditNREQ[3] = {};
 };
 EditsTrams NewEditsTrams(QWidget* parent, ui::DataSource* ds, int y);
+// The foot of an invoice and of a template, from `y` down: the article and prompt-payment discounts
+// and the withholding (each rate typed, its amount read only), then the foot note and the total.
+struct EditsPeuFactura {
+    core::TDBNum *EditXDTE = nullptr, *EditNIMPDTE = nullptr, *EditXDTEPP = nullptr, *EditNIMPDTPP = nullptr,
+                 *EditXIRPF = nullptr, *EditNIRPF = nullptr, *EditNTOTAL = nullptr;
+    ui::DBEdit* EditNOTAPEU = nullptr;
+};
+EditsPeuFactura NewEditsPeuFactura(QWidget* parent, ui::DataSource* ds, int y);
 
 // Deletes the document a list stands on, whole (lines, stock, delivery-note marks, then the header),
 // telling what the deletion could not do.

@@ -63,63 +63,40 @@ TFrmDPLAN::TFrmDPLAN(TFrmMPLAN* llista, QWidget* parent) : TFrmDocument(TipusPla
     setClientSize(amplada, alcada);
     TitolFitxa = (TextIdioma("Plantilles", "Plantillas") + " (" + G().EmpresaActual + " )").left(50);
 
-    auto lbl = [this](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
-        return ui::NewLabel(this, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
-    };
-    auto edit = [this](const char* nom, ui::Rect r, const char* camp, int longitud,
-                       ui::CharCase cc = ui::CharCase::ecNormal) {
-        return ui::NewDBEdit(this, nom, r, &dsTM, QString::fromLatin1(camp), longitud, cc);
-    };
-    auto numeric = [this](const std::string& nom, ui::Rect r, const std::string& camp, int decimals, bool nomesLectura) {
-        return NewEditNumero(this, nom, r, &dsTM, camp, decimals, nomesLectura);
-    };
     auto interruptor = [this](const char* nom, ui::Rect r, const char* ca, const char* es, const char* camp) {
         return ui::NewDBCheckBox(this, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es), &dsTM,
                                  QString::fromLatin1(camp));
     };
-    const int dec = G().DecimalsEmpresa;
 
-    lbl("LblNNUMFRA", {8, 12, 50, 13}, "Plantilla:");
+    Etiqueta("LblNNUMFRA", {8, 12, 50, 13}, "Plantilla:");
     EdNUMTMP = ui::NewEdit(this, "EdNUMTMP", {60, 8, 64, 21}, 7);
-    EditNNUMFRA = edit("EditNNUMFRA", {60, 8, 64, 21}, "NNUMFRA", 7);
+    EditNNUMFRA = EditCamp("EditNNUMFRA", {60, 8, 64, 21}, "NNUMFRA", 7);
     EditClau = EditNNUMFRA;
-    lbl("LblCNOMCLI", {134, 12, 70, 13}, "Descripció:", "Descripción:");
-    EditCNOMCLI = edit("EditCNOMCLI", {206, 8, 426, 21}, "CNOMCLI", 50, ui::CharCase::ecLowerCase);
+    Etiqueta("LblCNOMCLI", {134, 12, 70, 13}, "Descripció:", "Descripción:");
+    EditCNOMCLI = EditCamp("EditCNOMCLI", {206, 8, 426, 21}, "CNOMCLI", 50, ui::CharCase::ecLowerCase);
 
-    lbl("LblNCODIVEN", {8, 38, 50, 13}, "Venedor:", "Vendedor:");
-    EditNCODIVEN = edit("EditNCODIVEN", {60, 34, 50, 21}, "NCODIVEN", 5);
+    Etiqueta("LblNCODIVEN", {8, 38, 50, 13}, "Venedor:", "Vendedor:");
+    EditNCODIVEN = EditCamp("EditNCODIVEN", {60, 34, 50, 21}, "NCODIVEN", 5);
     SBtnVDORS = ui::NewSpeedButton(this, "SBtnVDORS", {112, 34, 21, 21}, "...");
-    LblCNOMVEN = lbl("LblCNOMVEN", {138, 38, 240, 13}, "");
-    lbl("LblNTARIFA", {422, 38, 40, 13}, "Tarifa:");
-    EditNTARIFA = edit("EditNTARIFA", {464, 34, 22, 21}, "NTARIFA", 1);
+    LblCNOMVEN = Etiqueta("LblCNOMVEN", {138, 38, 240, 13}, "");
+    Etiqueta("LblNTARIFA", {422, 38, 40, 13}, "Tarifa:");
+    EditNTARIFA = EditCamp("EditNTARIFA", {464, 34, 22, 21}, "NTARIFA", 1);
 
     ChkLVENCLI = interruptor("ChkLVENCLI", {8, 62, 180, 17}, "Venedor del client", "Vendedor del cliente", "LVENCLI");
     ChkLTARCLI = interruptor("ChkLTARCLI", {196, 62, 180, 17}, "Tarifa del client", "Tarifa del cliente", "LTARCLI");
     CHkLDTECLI =
         interruptor("CHkLDTECLI", {384, 62, 200, 17}, "Descomptes del client", "Descuentos del cliente", "LDTECLI");
 
-    EditCONCEPTE1 = edit("EditCONCEPTE1", {8, 86, 624, 21}, "CONCEPTE1", 95);
-    EditCONCEPTE2 = edit("EditCONCEPTE2", {8, 108, 624, 21}, "CONCEPTE2", 95);
-    EditCONCEPTE3 = edit("EditCONCEPTE3", {8, 130, 624, 21}, "CONCEPTE3", 95);
+    EditCONCEPTE1 = EditCamp("EditCONCEPTE1", {8, 86, 624, 21}, "CONCEPTE1", 95);
+    EditCONCEPTE2 = EditCamp("EditCONCEPTE2", {8, 108, 624, 21}, "CONCEPTE2", 95);
+    EditCONCEPTE3 = EditCamp("EditCONCEPTE3", {8, 130, 624, 21}, "CONCEPTE3", 95);
 
     CreaGraella({8, 156, 616, 154}, 3132);
     GrLinies->setObjectName(QStringLiteral("GrFRESLIN"));
     GrFRESLIN = GrLinies;
 
     Trams = NewEditsTrams(this, &dsTM, 316);
-    lbl("LblXDTE", {8, 388, 62, 13}, "Dpte. Art.:", "Dto.Art.");
-    EditXDTE = numeric("EditXDTE", {72, 384, 44, 21}, "XDTE", 2, false);
-    EditNIMPDTE = numeric("EditNIMPDTE", {118, 384, 76, 21}, "NIMPDTE", dec, true);
-    lbl("LblXDTEPP", {202, 388, 58, 13}, "Dpte. PP:", "Dto. PP.:");
-    EditXDTEPP = numeric("EditXDTEPP", {262, 384, 44, 21}, "XDTEPP", 2, false);
-    EditNIMPDTPP = numeric("EditNIMPDTPP", {308, 384, 76, 21}, "NIMPDTPP", dec, true);
-    lbl("LblXIRPF", {392, 388, 30, 13}, "IRPF:");
-    EditXIRPF = numeric("EditXIRPF", {424, 384, 44, 21}, "XIRPF", 2, false);
-    EditNIRPF = numeric("EditNIRPF", {470, 384, 76, 21}, "NIRPF", dec, true);
-    lbl("LblNOTAPEU", {8, 414, 66, 13}, "Nota al peu:", "Nota al pie:");
-    EditNOTAPEU = edit("EditNOTAPEU", {76, 410, 330, 21}, "NOTAPEU", 70);
-    lbl("LblNTOTAL", {420, 414, 80, 13}, "Total factura:");
-    EditNTOTAL = numeric("EditNTOTAL", {504, 410, 128, 21}, "NTOTAL", dec, true);
+    static_cast<EditsPeuFactura&>(*this) = NewEditsPeuFactura(this, &dsTM, 384);
     CreaBotons(amplada, alcada);
     PrimerControl = EditCNOMCLI;
 

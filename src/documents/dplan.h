@@ -19,20 +19,17 @@ class TFrmMPLAN;
 // The templates: their tables, line copy and totals; no stock.
 const TipusDocument& TipusPlantilla();
 
-class TFrmDPLAN : public TFrmDocument {
+class TFrmDPLAN : public TFrmDocument, public EditsPeuFactura {
     Q_OBJECT
 public:
     explicit TFrmDPLAN(TFrmMPLAN* llista, QWidget* parent = nullptr);
 
-    ui::DBEdit *EditNNUMFRA = nullptr, *EditCNOMCLI = nullptr, *EditNCODIVEN = nullptr, *EditNTARIFA = nullptr,
-               *EditNOTAPEU = nullptr;
+    ui::DBEdit *EditNNUMFRA = nullptr, *EditCNOMCLI = nullptr, *EditNCODIVEN = nullptr, *EditNTARIFA = nullptr;
     ui::DBEdit *EditCONCEPTE1 = nullptr, *EditCONCEPTE2 = nullptr, *EditCONCEPTE3 = nullptr;
     ui::SpeedButton* SBtnVDORS = nullptr;
     ui::Label* LblCNOMVEN = nullptr;
     ui::DBCheckBox *ChkLVENCLI = nullptr, *ChkLTARCLI = nullptr, *CHkLDTECLI = nullptr;
     ui::DBGrid* GrFRESLIN = nullptr;
-    core::TDBNum *EditXDTE = nullptr, *EditNIMPDTE = nullptr, *EditXDTEPP = nullptr, *EditNIMPDTPP = nullptr,
-                 *EditXIRPF = nullptr, *EditNIRPF = nullptr, *EditNTOTAL = nullptr;
     EditsTrams Trams;
 
     bool Validacions() override;

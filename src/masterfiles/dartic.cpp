@@ -62,59 +62,52 @@ TFrmDARTIC::TFrmDARTIC(TFrmMARTIC* llista, QWidget* parent)
     TableCOMPOA.setObjectName(QStringLiteral("TableCOMPOA"));
     TableARTIEM.setObjectName(QStringLiteral("TableARTIEM"));
 
-    auto lbl = [this](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
-        return ui::NewLabel(this, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
-    };
-    auto edit = [this](const char* nom, ui::Rect r, const char* camp, int longitud = 0,
-                       ui::CharCase cc = ui::CharCase::ecNormal) {
-        return ui::NewDBEdit(this, nom, r, &dsTM, QString::fromLatin1(camp), longitud, cc);
-    };
     constexpr auto Maj = ui::CharCase::ecUpperCase;
 
-    LblCCODIART = lbl("LblCCODIART", {8, 12, 90, 13}, "Codi:", "Código:");
-    EditCCODIART = edit("EditCCODIART", {100, 8, 70, 21}, "CCODIART", 7, Maj);
+    LblCCODIART = Etiqueta("LblCCODIART", {8, 12, 90, 13}, "Codi:", "Código:");
+    EditCCODIART = EditCamp("EditCCODIART", {100, 8, 70, 21}, "CCODIART", 7, Maj);
     // The code of a saved article never changes here.
     EditCCODIART->setReadOnly(true);
     EditCCODIART->setDataReadOnly(true);
     EdCodiTMP = ui::NewEdit(this, "EdCodiTMP", {100, 8, 70, 21}, 7, Maj);
     EdCodiTMP->hide();
-    LblCNOMART = lbl("LblCNOMART", {8, 38, 90, 13}, "Article o servei:", "Artículo o Servicio:");
-    EditCNOMART = edit("EditCNOMART", {100, 34, 300, 21}, "CNOMART", 40);
-    LblCODIG = lbl("LblCODIG", {8, 64, 90, 13}, "Grup:", "Grupo:");
-    EditCODIG = edit("EditCODIG", {100, 60, 50, 21}, "CODIG", 5);
+    LblCNOMART = Etiqueta("LblCNOMART", {8, 38, 90, 13}, "Article o servei:", "Artículo o Servicio:");
+    EditCNOMART = EditCamp("EditCNOMART", {100, 34, 300, 21}, "CNOMART", 40);
+    LblCODIG = Etiqueta("LblCODIG", {8, 64, 90, 13}, "Grup:", "Grupo:");
+    EditCODIG = EditCamp("EditCODIG", {100, 60, 50, 21}, "CODIG", 5);
     SBtnGRART = ui::NewSpeedButton(this, "SBtnGRART", {152, 60, 21, 21}, "...");
-    LblNOMGRUP = lbl("LblNOMGRUP", {178, 64, 222, 13}, "");
+    LblNOMGRUP = Etiqueta("LblNOMGRUP", {178, 64, 222, 13}, "");
     for (int k = 0; k < 10; ++k) {
         const int x = k < 5 ? 8 : 210, y = 90 + (k % 5) * 26;
         const std::string nomLbl = "LblNPV" + std::to_string(k);
         const std::string nomEdit = k == 0 ? std::string("EditNPVO") : "EditNPV" + std::to_string(k);
         const std::string camp = "NPV" + std::to_string(k);
         const std::string text = "Tarifa " + std::to_string(k) + ":";
-        LblNPV[size_t(k)] = lbl(nomLbl.c_str(), {x, y + 4, 80, 13}, text.c_str(), text.c_str());
-        EditNPV[size_t(k)] = edit(nomEdit.c_str(), {x + 82, y, 100, 21}, camp.c_str());
+        LblNPV[size_t(k)] = Etiqueta(nomLbl.c_str(), {x, y + 4, 80, 13}, text.c_str(), text.c_str());
+        EditNPV[size_t(k)] = EditCamp(nomEdit.c_str(), {x + 82, y, 100, 21}, camp.c_str());
     }
     DBChkLDTE = ui::NewDBCheckBox(this, "DBChkLDTE", {100, 222, 110, 17}, "Accepta Dpte.", "Acepta Dto.",
                                   &dsTM, "LDTE");
-    LblNTIPIVA = lbl("LblNTIPIVA", {8, 250, 90, 13}, "Tipus d'iva:", "Tipo IVA:");
-    EditNTIPIVA = edit("EditNTIPIVA", {100, 246, 40, 21}, "NTIPIVA", 3);
+    LblNTIPIVA = Etiqueta("LblNTIPIVA", {8, 250, 90, 13}, "Tipus d'iva:", "Tipo IVA:");
+    EditNTIPIVA = EditCamp("EditNTIPIVA", {100, 246, 40, 21}, "NTIPIVA", 3);
     SBtnTIVA = ui::NewSpeedButton(this, "SBtnTIVA", {142, 246, 21, 21}, "...");
-    LblNTIPIVASOP = lbl("LblNTIPIVASOP", {210, 250, 80, 13}, "Tipus IVA Sop.:", "Tipo IVA Sop.:");
-    EditNTIPIVASOP = edit("EditNTIPIVASOP", {292, 246, 40, 21}, "NTIPIVASOP", 3);
+    LblNTIPIVASOP = Etiqueta("LblNTIPIVASOP", {210, 250, 80, 13}, "Tipus IVA Sop.:", "Tipo IVA Sop.:");
+    EditNTIPIVASOP = EditCamp("EditNTIPIVASOP", {292, 246, 40, 21}, "NTIPIVASOP", 3);
     SBtnTIVAREP = ui::NewSpeedButton(this, "SBtnTIVAREP", {334, 246, 21, 21}, "...");
-    LblNSTOCMIN = lbl("LblNSTOCMIN", {8, 276, 90, 13}, "Estoc mínim:", "Estoc mínimo:");
-    EditNSTOCMIN = edit("EditNSTOCMIN", {100, 272, 100, 21}, "NSTOCMIN", 10);
-    LblNSTOCAC = lbl("LblNSTOCAC", {210, 276, 80, 13}, "Estoc Actual:", "Estoc Actual:");
+    LblNSTOCMIN = Etiqueta("LblNSTOCMIN", {8, 276, 90, 13}, "Estoc mínim:", "Estoc mínimo:");
+    EditNSTOCMIN = EditCamp("EditNSTOCMIN", {100, 272, 100, 21}, "NSTOCMIN", 10);
+    LblNSTOCAC = Etiqueta("LblNSTOCAC", {210, 276, 80, 13}, "Estoc Actual:", "Estoc Actual:");
     DBTxtNSTOCAC = ui::NewDBText(this, "DBTxtNSTOCAC", {292, 276, 100, 13}, &dsARTIEM, "NSTOCAC");
-    LblNCODIPR = lbl("LblNCODIPR", {8, 302, 90, 13}, "Proveïdor:", "Proveedor:");
-    EditNCODIPR = edit("EditNCODIPR", {100, 298, 60, 21}, "NCODIPR", 7);
+    LblNCODIPR = Etiqueta("LblNCODIPR", {8, 302, 90, 13}, "Proveïdor:", "Proveedor:");
+    EditNCODIPR = EditCamp("EditNCODIPR", {100, 298, 60, 21}, "NCODIPR", 7);
     SBtnPROVEID = ui::NewSpeedButton(this, "SBtnPROVEID", {162, 298, 21, 21}, "...");
-    LblCNOMPROV = lbl("LblCNOMPROV", {188, 302, 212, 13}, "");
-    LblNPCOM = lbl("LblNPCOM", {8, 328, 90, 13}, "Preu Compra:", "Precio compra:");
-    EditNPCOM = edit("EditNPCOM", {100, 324, 100, 21}, "NPCOM");
-    LblNCDAHAB = lbl("LblNCDAHAB", {210, 328, 94, 13}, "Comanda Habitual:", "Pedido Habitual:");
-    EditNCDAHAB = edit("EditNCDAHAB", {306, 324, 100, 21}, "NCDAHAB");
-    LblNPES = lbl("LblNPES", {8, 354, 90, 13}, "Pes:", "Peso:");
-    EditNPES = edit("EditNPES", {100, 350, 100, 21}, "NPES");
+    LblCNOMPROV = Etiqueta("LblCNOMPROV", {188, 302, 212, 13}, "");
+    LblNPCOM = Etiqueta("LblNPCOM", {8, 328, 90, 13}, "Preu Compra:", "Precio compra:");
+    EditNPCOM = EditCamp("EditNPCOM", {100, 324, 100, 21}, "NPCOM");
+    LblNCDAHAB = Etiqueta("LblNCDAHAB", {210, 328, 94, 13}, "Comanda Habitual:", "Pedido Habitual:");
+    EditNCDAHAB = EditCamp("EditNCDAHAB", {306, 324, 100, 21}, "NCDAHAB");
+    LblNPES = Etiqueta("LblNPES", {8, 354, 90, 13}, "Pes:", "Peso:");
+    EditNPES = EditCamp("EditNPES", {100, 350, 100, 21}, "NPES");
 
     ui::Field& component = TableCOMPOA.DeclareField(QStringLiteral("CCODICOM"));
     component.DisplayLabel = QStringLiteral("Article");

@@ -38,20 +38,17 @@ TFrmDMAGAT::TFrmDMAGAT(TFrmMMAGAT* llista, QWidget* parent)
     constexpr int amplada = 520, alcada = 190;
     setClientSize(amplada, alcada);
 
-    auto lbl = [this](const char* nom, ui::Rect r, const char* ca) {
-        return ui::NewLabel(this, nom, r, QString::fromUtf8(ca));
-    };
     constexpr auto Maj = ui::CharCase::ecUpperCase;
-    LblDATAL = lbl("LblDATAL", {8, 12, 90, 13}, "Data:");
+    LblDATAL = Etiqueta("LblDATAL", {8, 12, 90, 13}, "Data:");
     EditDATAL = core::NewDBData(this, "EditDATAL", {100, 8, 80, 21}, &dsTM, QStringLiteral("DATAL"));
-    LblCCODIART = lbl("LblCCODIART", {8, 40, 90, 13}, "Codi Article:");
+    LblCCODIART = Etiqueta("LblCCODIART", {8, 40, 90, 13}, "Codi Article:");
     EditCCODIART =
         ui::NewDBEdit(this, "EditCCODIART", {100, 36, 70, 21}, &dsTM, QStringLiteral("CCODIART"), 7, Maj);
     SBtnARTIC = ui::NewSpeedButton(this, "SBtnARTIC", {172, 36, 21, 21}, "...");
-    LblCNOMART = lbl("LblCNOMART", {200, 40, 300, 13}, "");
-    LblQUANT = lbl("LblQUANT", {8, 68, 90, 13}, "Quantitat:");
+    LblCNOMART = Etiqueta("LblCNOMART", {200, 40, 300, 13}, "");
+    LblQUANT = Etiqueta("LblQUANT", {8, 68, 90, 13}, "Quantitat:");
     EditQUANT = ui::NewDBEdit(this, "EditQUANT", {100, 64, 100, 21}, &dsTM, QStringLiteral("QUANT"), 13);
-    LblCDESCRI = lbl("LblCDESCRI", {8, 96, 90, 13}, "Concepte:");
+    LblCDESCRI = Etiqueta("LblCDESCRI", {8, 96, 90, 13}, "Concepte:");
     EditCDESCRI =
         ui::NewDBEdit(this, "EditCDESCRI", {100, 92, 300, 21}, &dsTM, QStringLiteral("CDESCRI"), 40, Maj);
     CreaBotons(amplada, alcada);

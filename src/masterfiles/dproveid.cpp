@@ -39,53 +39,46 @@ TFrmDPROVEID::TFrmDPROVEID(TFrmMPROVEID* llista, QWidget* parent)
     constexpr int amplada = 580, alcada = 400;
     setClientSize(amplada, alcada);
 
-    auto lbl = [this](const char* nom, ui::Rect r, const char* ca, const char* es = "") {
-        return ui::NewLabel(this, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
-    };
     // The field's width limits what is stored; the edits themselves take any length.
-    auto edit = [this](const char* nom, ui::Rect r, const char* camp,
-                       ui::CharCase cc = ui::CharCase::ecNormal) {
-        return ui::NewDBEdit(this, nom, r, &dsTM, QString::fromLatin1(camp), 0, cc);
-    };
     constexpr auto Maj = ui::CharCase::ecUpperCase;
 
-    LblNCODIPR = lbl("LblNCODIPR", {8, 12, 80, 13}, "Codi:", "Código:");
-    EditNCODIPR = edit("EditNCODIPR", {90, 8, 60, 21}, "NCODIPR", Maj);
-    LblCGENERE = lbl("LblCGENERE", {170, 12, 45, 13}, "Tipus:", "Tipo:");
+    LblNCODIPR = Etiqueta("LblNCODIPR", {8, 12, 80, 13}, "Codi:", "Código:");
+    EditNCODIPR = EditCamp("EditNCODIPR", {90, 8, 60, 21}, "NCODIPR", 0, Maj);
+    LblCGENERE = Etiqueta("LblCGENERE", {170, 12, 45, 13}, "Tipus:", "Tipo:");
     DBCboCGENERE = NewDBComboBoxFitxa(this, "DBCboCGENERE", {220, 8, 100, 21}, &dsTM, "CGENERE",
                                       {"Entitat", "Home", "Dona"});
-    LblCNOM = lbl("LblCNOM", {8, 38, 80, 13}, "Cognoms:", "Apellidos:");
-    EditCNOM = edit("EditCNOM", {90, 34, 305, 21}, "CNOM");
-    LblCNOMPROPI = lbl("LblCNOMPROPI", {8, 64, 80, 13}, "Nom Propi:", "Nombre:");
-    EditCNOMPROPI = edit("EditCNOMPROPI", {90, 60, 150, 21}, "CNOMPROPI");
-    LblCCONTACTE = lbl("LblCCONTACTE", {8, 90, 80, 13}, "Contacte:", "Contacto:");
-    EditCCONTACTE = edit("EditCCONTACTE", {90, 86, 220, 21}, "CCONTACTE");
-    LblCNIF = lbl("LblCNIF", {325, 90, 28, 13}, "NIF:");
-    EditCNIF = edit("EditCNIF", {355, 86, 90, 21}, "CNIF", Maj);
-    LblCADRECA = lbl("LblCADRECA", {8, 116, 80, 13}, "Adreça:", "Dirección:");
-    EditCADRECA = edit("EditCADRECA", {90, 112, 305, 21}, "CADRECA");
-    LblCCPOSTAL = lbl("LblCCPOSTAL", {8, 142, 80, 13}, "C.Postal:");
-    EditCCPOSTAL = edit("EditCCPOSTAL", {90, 138, 50, 21}, "CCPOSTAL", Maj);
-    LblCPOBLA = lbl("LblCPOBLA", {150, 142, 58, 13}, "Població:");
-    EditCPOBLA = edit("EditCPOBLA", {210, 138, 185, 21}, "CPOBLA");
-    LblCCOMARCA = lbl("LblCCOMARCA", {8, 168, 80, 13}, "Provincia:", "Província:");
-    EditCCOMARCA = edit("EditCCOMARCA", {90, 164, 220, 21}, "CCOMARCA");
-    LblCTELF1 = lbl("LblCTELF1", {8, 194, 80, 13}, "Telèfons:", "Teléfonos:");
-    EditCTELF1 = edit("EditCTELF1", {90, 190, 110, 21}, "CTELF1", Maj);
-    EditCTELF2 = edit("EditCTELF2", {205, 190, 110, 21}, "CTELF2", Maj);
-    LblCFAX = lbl("LblCFAX", {325, 194, 28, 13}, "Fax:");
-    EditCFAX = edit("EditCFAX", {355, 190, 110, 21}, "CFAX", Maj);
-    LblCEMAIL = lbl("LblCEMAIL", {8, 220, 80, 13}, "E-Mail:");
-    EditCEMAIL = edit("EditCEMAIL", {90, 216, 220, 21}, "CEMAIL");
-    LblNCTEEOS = lbl("LblNCTEEOS", {8, 246, 80, 13}, "Grup despeses:", "Grupo Gastos:");
-    EditNCTEEOS = edit("EditNCTEEOS", {90, 242, 50, 21}, "NCTEEOS", Maj);
+    LblCNOM = Etiqueta("LblCNOM", {8, 38, 80, 13}, "Cognoms:", "Apellidos:");
+    EditCNOM = EditCamp("EditCNOM", {90, 34, 305, 21}, "CNOM");
+    LblCNOMPROPI = Etiqueta("LblCNOMPROPI", {8, 64, 80, 13}, "Nom Propi:", "Nombre:");
+    EditCNOMPROPI = EditCamp("EditCNOMPROPI", {90, 60, 150, 21}, "CNOMPROPI");
+    LblCCONTACTE = Etiqueta("LblCCONTACTE", {8, 90, 80, 13}, "Contacte:", "Contacto:");
+    EditCCONTACTE = EditCamp("EditCCONTACTE", {90, 86, 220, 21}, "CCONTACTE");
+    LblCNIF = Etiqueta("LblCNIF", {325, 90, 28, 13}, "NIF:");
+    EditCNIF = EditCamp("EditCNIF", {355, 86, 90, 21}, "CNIF", 0, Maj);
+    LblCADRECA = Etiqueta("LblCADRECA", {8, 116, 80, 13}, "Adreça:", "Dirección:");
+    EditCADRECA = EditCamp("EditCADRECA", {90, 112, 305, 21}, "CADRECA");
+    LblCCPOSTAL = Etiqueta("LblCCPOSTAL", {8, 142, 80, 13}, "C.Postal:");
+    EditCCPOSTAL = EditCamp("EditCCPOSTAL", {90, 138, 50, 21}, "CCPOSTAL", 0, Maj);
+    LblCPOBLA = Etiqueta("LblCPOBLA", {150, 142, 58, 13}, "Població:");
+    EditCPOBLA = EditCamp("EditCPOBLA", {210, 138, 185, 21}, "CPOBLA");
+    LblCCOMARCA = Etiqueta("LblCCOMARCA", {8, 168, 80, 13}, "Provincia:", "Província:");
+    EditCCOMARCA = EditCamp("EditCCOMARCA", {90, 164, 220, 21}, "CCOMARCA");
+    LblCTELF1 = Etiqueta("LblCTELF1", {8, 194, 80, 13}, "Telèfons:", "Teléfonos:");
+    EditCTELF1 = EditCamp("EditCTELF1", {90, 190, 110, 21}, "CTELF1", 0, Maj);
+    EditCTELF2 = EditCamp("EditCTELF2", {205, 190, 110, 21}, "CTELF2", 0, Maj);
+    LblCFAX = Etiqueta("LblCFAX", {325, 194, 28, 13}, "Fax:");
+    EditCFAX = EditCamp("EditCFAX", {355, 190, 110, 21}, "CFAX", 0, Maj);
+    LblCEMAIL = Etiqueta("LblCEMAIL", {8, 220, 80, 13}, "E-Mail:");
+    EditCEMAIL = EditCamp("EditCEMAIL", {90, 216, 220, 21}, "CEMAIL");
+    LblNCTEEOS = Etiqueta("LblNCTEEOS", {8, 246, 80, 13}, "Grup despeses:", "Grupo Gastos:");
+    EditNCTEEOS = EditCamp("EditNCTEEOS", {90, 242, 50, 21}, "NCTEEOS", 0, Maj);
     SBtnGREOS = ui::NewSpeedButton(this, "SBtnGREOS", {142, 242, 21, 21}, "...");
-    LblNOMGRUP = lbl("LblNOMGRUP", {168, 246, 300, 13}, "");
+    LblNOMGRUP = Etiqueta("LblNOMGRUP", {168, 246, 300, 13}, "");
     DBChkLREQ = ui::NewDBCheckBox(this, "DBChkLREQ", {90, 272, 110, 17}, "Req. Equival.", "R. Equival.",
                                   &dsTM, "LREQ");
     DBChkLIRPF = ui::NewDBCheckBox(this, "DBChkLIRPF", {210, 272, 60, 17}, "IRPF", "", &dsTM, "LIRPF");
-    LblCOMPTE = lbl("LblCOMPTE", {8, 302, 80, 13}, "Compte:", "Cuenta:");
-    EditCOMPTE = edit("EditCOMPTE", {90, 298, 90, 21}, "COMPTE", Maj);
+    LblCOMPTE = Etiqueta("LblCOMPTE", {8, 302, 80, 13}, "Compte:", "Cuenta:");
+    EditCOMPTE = EditCamp("EditCOMPTE", {90, 298, 90, 21}, "COMPTE", 0, Maj);
     DBChkLCOMPTAB = ui::NewDBCheckBox(this, "DBChkLCOMPTAB", {190, 300, 120, 17},
                                       "Comptabilitzat:", "Contabilizado", &dsTM, "LCOMPTAB");
     BbnNotes = ui::NewButton(this, "BbnNotes", {480, 8, 89, 30}, "&Notes", "Notas");

@@ -588,4 +588,13 @@ bool BuscaCodi(ui::DataSet& taula, ui::DBEdit* edit, int tipusCerca, int ordreIn
     return true;
 }
 
+ui::Label* NewEtiqueta(QWidget* parent, const char* nom, ui::Rect r, const char* ca, const char* es) {
+    return ui::NewLabel(parent, nom, r, QString::fromUtf8(ca), QString::fromUtf8(es));
+}
+
+ui::DBEdit* NewEditCamp(QWidget* parent, ui::DataSource* ds, const char* nom, ui::Rect r, const char* camp,
+                        int longitud, ui::CharCase cc) {
+    return ui::NewDBEdit(parent, nom, r, ds, QString::fromLatin1(camp), longitud, cc);
+}
+
 } // namespace masterfiles

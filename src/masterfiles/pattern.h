@@ -133,6 +133,11 @@ private:
     void cercaProxima(const QString& text);
 };
 
+// A record form's controls: a label (with its Spanish caption) and a text field of `ds`.
+ui::Label* NewEtiqueta(QWidget* parent, const char* nom, ui::Rect r, const char* ca, const char* es = "");
+ui::DBEdit* NewEditCamp(QWidget* parent, ui::DataSource* ds, const char* nom, ui::Rect r, const char* camp,
+                        int longitud = 0, ui::CharCase cc = ui::CharCase::ecNormal);
+
 class TFrmDBase : public ui::Form {
     Q_OBJECT
 public:
@@ -194,6 +199,14 @@ protected:
     // Presets of FormShow before the common steps (after the translation).
     virtual void PresetsFormShow() {}
 
+    // The record's controls on dsTM.
+    ui::Label* Etiqueta(const char* nom, ui::Rect r, const char* ca, const char* es = "") {
+        return NewEtiqueta(this, nom, r, ca, es);
+    }
+    ui::DBEdit* EditCamp(const char* nom, ui::Rect r, const char* camp, int longitud = 0,
+                         ui::CharCase cc = ui::CharCase::ecNormal) {
+        return NewEditCamp(this, &dsTM, nom, r, camp, longitud, cc);
+    }
     // The buttons every record form has, laid along the bottom of a client area of that size.
     void CreaBotons(int clientWidth, int clientHeight);
     void ActivaEditClau(bool escriure);
