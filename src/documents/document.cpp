@@ -559,24 +559,10 @@ void TFrmDocument::FormClose(ui::CloseAction& action) {
             if (TM.Editing()) TM.Cancel();
         }
         if (Mode() != ui::ModeFitxa::Consultar) BorraLinies();
-        ui::Table& tg = Llista().TG;
-        if (!TM.IsEmpty()) {
-            Llista().ActivaBotons(true);
-            if (Mode() == ui::ModeFitxa::Afegir && MarcaInicial) {
-                try {
-                    TM.GotoBookmark(*MarcaInicial);
-                } catch (const std::exception&) {
-                }
-            }
-            MarcaInicial.reset();
-            try {
-                if (tg.Active()) tg.GotoCurrent(TM);
-            } catch (const std::exception&) {
-            }
-        }
+        masterfiles::TornaALlista(Llista(), TM, MarcaInicial, Mode() == ui::ModeFitxa::Afegir);
         tancaTaules();
         repren();
-        if (tg.Active()) tg.setIndexName(IndexLlista);
+        if (Llista().TG.Active()) Llista().TG.setIndexName(IndexLlista);
     }
     repren();
 }

@@ -478,26 +478,25 @@ void TFrmDBase::GravarSiNo() {
 }
 
 void TFrmDBase::bbnAnteriorClick() {
-    ContinuaNavegant = true;
-    bbnAnterior->setFocus(Qt::OtherFocusReason);
-    if (focusWidget() != bbnAnterior && isActiveWindow()) return; // the control left refused its text
-    if (TM.Editing()) TM.UpdateRecord();
-    GravarSiNo();
-    if (ContinuaNavegant) {
-        TM.Prior();
-        OmpleLbl();
-    }
-    if (Mode() == ui::ModeFitxa::Consultar) bbnGravar->setEnabled(false);
+    mou(false);
 }
 
 void TFrmDBase::bbnPosteriorClick() {
+    mou(true);
+}
+
+void TFrmDBase::mou(bool endavant) {
+    ui::Button* boto = endavant ? bbnPosterior : bbnAnterior;
     ContinuaNavegant = true;
-    bbnPosterior->setFocus(Qt::OtherFocusReason);
-    if (focusWidget() != bbnPosterior && isActiveWindow()) return;
+    boto->setFocus(Qt::OtherFocusReason);
+    if (focusWidget() != boto && isActiveWindow()) return; // the control left refused its text
     if (TM.Editing()) TM.UpdateRecord();
     GravarSiNo();
     if (ContinuaNavegant) {
-        TM.Next();
+        if (endavant)
+            TM.Next();
+        else
+            TM.Prior();
         OmpleLbl();
     }
     if (Mode() == ui::ModeFitxa::Consultar) bbnGravar->setEnabled(false);
@@ -525,27 +524,11 @@ void TFrmDBase::FormClose(ui::CloseAction& action) {
             }
             TM.Cancel();
         }
-        ui::Table& tg = Llista().TG;
-        if (!TM.IsEmpty()) {
-            Llista().ActivaBotons(true);
-            if (Mode() == ui::ModeFitxa::Afegir && MarcaInicial) {
-                // Another station may have deleted that row meanwhile: then TM stays where it is.
-                try {
-                    TM.GotoBookmark(*MarcaInicial);
-                } catch (const std::exception&) {
-                }
-            }
-            MarcaInicial.reset();
-            // Where the list stands is no reason to keep the form open.
-            try {
-                if (tg.Active()) tg.GotoCurrent(TM);
-            } catch (const std::exception&) {
-            }
-        }
+        TornaALlista(Llista(), TM, MarcaInicial, Mode() == ui::ModeFitxa::Afegir);
         TM.Close();
         obert_ = false;
         repren();
-        if (tg.Active()) tg.setIndexName(IndexLlista);
+        if (Llista().TG.Active()) Llista().TG.setIndexName(IndexLlista);
     }
     repren();
 }
@@ -557,6 +540,25 @@ void TFrmDBase::bbnImprimirClick() {
 bool TFrmDBase::Busca(ui::DBEdit* edit, int tipusCerca, int ordreInicial, const QString& campResultat) {
     if (Mode() == ui::ModeFitxa::Consultar || !TM.Active()) return false;
     return BuscaCodi(TM, edit, tipusCerca, ordreInicial, campResultat);
+}
+
+void TornaALlista(TFrmMBase& llista, ui::Table& tm, std::optional<ui::DataSet::Bookmark>& marcaInicial,
+                  bool afegir) {
+    if (tm.IsEmpty()) return;
+    llista.ActivaBotons(true);
+    if (afegir && marcaInicial) {
+        // Another station may have deleted that row meanwhile: then the form's table stays where it is.
+        try {
+            tm.GotoBookmark(*marcaInicial);
+        } catch (const std::exception&) {
+        }
+    }
+    marcaInicial.reset();
+    // Where the list stands is no reason to keep the form open.
+    try {
+        if (llista.TG.Active()) llista.TG.GotoCurrent(tm);
+    } catch (const std::exception&) {
+    }
 }
 
 BotonsFitxa NewBotonsFitxa(ui::Form* form, int amplada, int alcada) {

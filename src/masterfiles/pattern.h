@@ -222,6 +222,7 @@ protected:
     bool Busca(ui::DBEdit* edit, int tipusCerca, int ordreInicial, const QString& campResultat);
 
 private:
+    void mou(bool endavant);
     void aturaLlista();
     void repren();
     TFrmMBase* llista_;
@@ -235,6 +236,11 @@ struct BotonsFitxa {
     ui::Button *Anterior, *Posterior, *Gravar, *Sortir, *Imprimir;
 };
 BotonsFitxa NewBotonsFitxa(ui::Form* form, int amplada, int alcada);
+
+// A closing form leaves its list on the record it ends on (in Afegir, back on the one the list stood
+// on when the form opened, unless another station deleted it) with the list's buttons on.
+void TornaALlista(TFrmMBase& llista, ui::Table& tm, std::optional<ui::DataSet::Bookmark>& marcaInicial,
+                  bool afegir);
 
 // A code edit's search (F4 or its speed button): the search dialog of that kind opens positioned on
 // the edit's text (unless it is empty or, when `zeroBuit`, "0"), and on OK the record goes into edit
