@@ -13,11 +13,6 @@ DBEdit::DBEdit(QWidget* parent) : Edit(parent) {
     link_.OnUpdateData = [this] { store(); };
 }
 
-void DBEdit::setDataField(const QString& f) {
-    link_.FieldName = f;
-    load();
-}
-
 bool DBEdit::WantsSpecialKey(int qtKey) const {
     return qtKey == Qt::Key_Escape && IsMasked() && link_.IsModified();
 }
@@ -88,11 +83,6 @@ DBMemo::DBMemo(QWidget* parent) : Memo(parent) {
     };
 }
 
-void DBMemo::setDataField(const QString& f) {
-    link_.FieldName = f;
-    load();
-}
-
 void DBMemo::load() {
     Field* f = link_.field();
     setText(f ? f->AsString() : QString());
@@ -106,11 +96,6 @@ bool DBMemo::Leaving() {
 
 DBCheckBox::DBCheckBox(QWidget* parent) : CheckBox(parent) {
     link_.OnDataChange = [this] { load(); };
-}
-
-void DBCheckBox::setDataField(const QString& f) {
-    link_.FieldName = f;
-    load();
 }
 
 void DBCheckBox::load() {
@@ -150,11 +135,6 @@ DBRadioGroup::DBRadioGroup(QWidget* parent) : RadioGroup(parent) {
     link_.OnDataChange = [this] { load(); };
 }
 
-void DBRadioGroup::setDataField(const QString& f) {
-    link_.FieldName = f;
-    load();
-}
-
 QString DBRadioGroup::valueOf(int i) const {
     if (i < 0) return {};
     return i < Values.size() ? Values[i] : Items().value(i);
@@ -189,11 +169,6 @@ DBComboBox::DBComboBox(QWidget* parent) : ComboBox(parent) {
     };
 }
 
-void DBComboBox::setDataField(const QString& f) {
-    link_.FieldName = f;
-    load();
-}
-
 void DBComboBox::setEquivalentItems(const QStringList& items) {
     equivalents_ = items;
     load();
@@ -222,11 +197,6 @@ bool DBComboBox::Leaving() {
 DBText::DBText(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     link_.OnDataChange = [this] { load(); };
-}
-
-void DBText::setDataField(const QString& f) {
-    link_.FieldName = f;
-    load();
 }
 
 void DBText::load() {

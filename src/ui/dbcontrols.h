@@ -12,17 +12,33 @@
 
 namespace ui {
 
-class DBEdit : public Edit {
-    Q_OBJECT
+// What every control here has: its link to one field of a data source. Naming the field loads the
+// control from it.
+class FieldControl {
 public:
-    explicit DBEdit(QWidget* parent = nullptr);
+    virtual ~FieldControl() = default;
     DataSource* dataSource() const { return link_.dataSource(); }
     void setDataSource(DataSource* s) { link_.setDataSource(s); }
     QString DataField() const { return link_.FieldName; }
-    void setDataField(const QString& f);
+    void setDataField(const QString& f) {
+        link_.FieldName = f;
+        load();
+    }
     Field* field() const { return link_.field(); }
-    void setDataReadOnly(bool r) { link_.ReadOnly = r; }
     FieldDataLink& link() { return link_; }
+
+protected:
+    // Loads the control from the field.
+    virtual void load() = 0;
+
+    FieldDataLink link_;
+};
+
+class DBEdit : public Edit, public FieldControl {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget* parent = nullptr);
+    void setDataReadOnly(bool r) { link_.ReadOnly = r; }
     bool WantsSpecialKey(int qtKey) const override;
 
 protected:
@@ -32,24 +48,16 @@ protected:
     bool Leaving() override;
     void UserChanged() override;
     void focusInEvent(QFocusEvent* e) override;
-    // Loads the control from the field (virtual: the numeric and date edit formats its own way).
-    virtual void load();
+    // The numeric and date edits format their own way.
+    void load() override;
     // Writes the control's text into the field.
     virtual void store();
-
-    FieldDataLink link_;
 };
 
-class DBMemo : public Memo {
+class DBMemo : public Memo, public FieldControl {
     Q_OBJECT
 public:
     explicit DBMemo(QWidget* parent = nullptr);
-    DataSource* dataSource() const { return link_.dataSource(); }
-    void setDataSource(DataSource* s) { link_.setDataSource(s); }
-    QString DataField() const { return link_.FieldName; }
-    void setDataField(const QString& f);
-    Field* field() const { return link_.field(); }
-    FieldDataLink& link() { return link_; }
 
 protected:
     bool CanModify() override { return link_.Edit(); }
@@ -57,48 +65,34 @@ protected:
     void UserChanged() override { link_.Modified(); }
 
 private:
-    void load();
-    FieldDataLink link_;
+    void load() override;
 };
 
 // Checked when the field holds ValueChecked; for a logical field, when it is true. A value that is
 // neither shows unchecked. Writing stores ValueChecked or ValueUnchecked ("S"/"N" for the
 // program's text flags), or the logical.
-class DBCheckBox : public CheckBox {
+class DBCheckBox : public CheckBox, public FieldControl {
     Q_OBJECT
 public:
     explicit DBCheckBox(QWidget* parent = nullptr);
-    DataSource* dataSource() const { return link_.dataSource(); }
-    void setDataSource(DataSource* s) { link_.setDataSource(s); }
-    QString DataField() const { return link_.FieldName; }
-    void setDataField(const QString& f);
-    Field* field() const { return link_.field(); }
     QString ValueChecked = QStringLiteral("True");
     QString ValueUnchecked = QStringLiteral("False");
-    FieldDataLink& link() { return link_; }
 
 protected:
     void nextCheckState() override;
 
 private:
-    void load();
-    FieldDataLink link_;
+    void load() override;
     bool loading_ = false;
 };
 
 // The chosen item's value (Values[i], or the item's text when there are no values) is the field's
 // text; a field value that matches no item leaves no item chosen.
-class DBRadioGroup : public RadioGroup {
+class DBRadioGroup : public RadioGroup, public FieldControl {
     Q_OBJECT
 public:
     explicit DBRadioGroup(QWidget* parent = nullptr);
-    DataSource* dataSource() const { return link_.dataSource(); }
-    void setDataSource(DataSource* s) { link_.setDataSource(s); }
-    QString DataField() const { return link_.FieldName; }
-    void setDataField(const QString& f);
-    Field* field() const { return link_.field(); }
     QStringList Values;
-    FieldDataLink& link() { return link_; }
 
 protected:
     bool CanChange() override { return link_.Edit(); }
@@ -106,22 +100,15 @@ protected:
 
 private:
     QString valueOf(int i) const;
-    void load();
-    FieldDataLink link_;
+    void load() override;
 };
 
 // Stores the text of the item chosen (or typed, for an editable combo). A list combo whose field
 // holds a text that is not an item shows no item.
-class DBComboBox : public ComboBox {
+class DBComboBox : public ComboBox, public FieldControl {
     Q_OBJECT
 public:
     explicit DBComboBox(QWidget* parent = nullptr);
-    DataSource* dataSource() const { return link_.dataSource(); }
-    void setDataSource(DataSource* s) { link_.setDataSource(s); }
-    QString DataField() const { return link_.FieldName; }
-    void setDataField(const QString& f);
-    Field* field() const { return link_.field(); }
-    FieldDataLink& link() { return link_; }
     // The same items as the other language words them, item by item: a value stored in either
     // language shows its item, and stays as it was stored until the user chooses again.
     void setEquivalentItems(const QStringList& items);
@@ -139,24 +126,18 @@ protected:
     bool Leaving() override;
 
 private:
-    void load();
-    FieldDataLink link_;
+    void load() override;
     QStringList equivalents_;
 };
 
 // A label showing the field's display text.
-class DBText : public QLabel {
+class DBText : public QLabel, public FieldControl {
     Q_OBJECT
 public:
     explicit DBText(QWidget* parent = nullptr);
-    DataSource* dataSource() const { return link_.dataSource(); }
-    void setDataSource(DataSource* s) { link_.setDataSource(s); }
-    QString DataField() const { return link_.FieldName; }
-    void setDataField(const QString& f);
 
 private:
-    void load();
-    FieldDataLink link_;
+    void load() override;
 };
 
 DBEdit* NewDBEdit(QWidget* parent, const char* name, Rect r, DataSource* ds, const QString& field,
